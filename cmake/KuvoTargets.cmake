@@ -1,0 +1,58 @@
+# Shared compile settings for every target of the project.
+#
+# kuvo_core_target(): plain C++ code without GUI libraries (file formats,
+#   geometry, platform helpers). Sanitizers apply here when KUVO_SANITIZE is on.
+# kuvo_gui_target(): Qt / GL code; never sanitized.
+
+set(KUVO_WARNINGS -Wall -Wextra)
+set(KUVO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(kuvo_warnings target)
+  target_compile_options(${target} PRIVATE ${KUVO_WARNINGS})
+endfunction()
+
+function(kuvo_core_target target)
+  kuvo_warnings(${target})
+  if(KUVO_SANITIZE OR KUVO_FUZZ)
+    target_compile_options(${target} PRIVATE ${KUVO_SAN_FLAGS})
+    target_link_options(${target} PUBLIC ${KUVO_SAN_FLAGS})
+  endif()
+  if(KUVO_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+function(kuvo_gui_target target)
+  kuvo_warnings(${target})
+endfunction()
+
+# kuvo_test(NAME SOURCES... LIBS ... [LABELS ...])
+#   A GoogleTest program registered with CTest. Label "gui" marks tests that
+#   need an X display and GL; the test command runs them under xvfb-run.
+function(kuvo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  kuvo_core_target(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  include(GoogleTest)
+  set(labels core)
+  if(T_LABELS)
+    set(labels ${T_LABELS})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# kuvo_fuzzer(NAME SOURCES... LIBS ...): a libFuzzer target, only with KUVO_FUZZ.
+function(kuvo_fuzzer name)
+  if(NOT KUVO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

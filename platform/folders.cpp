@@ -1,0 +1,63 @@
+#include "platform/folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace kuvo {
+
+namespace {
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  return path;
+}
+}  // namespace
+
+std::string ExecutableFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "./";
+  std::string path(buf.data(), static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+bool IsPrivateDirectory(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool EnsureDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string UserTempFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::string dir = WithSlash(runtime);
+    if (IsPrivateDirectory(dir)) return dir;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = WithSlash(tmp && *tmp ? tmp : "/tmp");
+  std::string dir = base + "kuvo-" + std::to_string(geteuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  // Whoever made it, it only counts when it is a real directory of ours that
+  // nobody else can write into; otherwise a planted folder or link could
+  // redirect the settings file.
+  if (!IsPrivateDirectory(dir)) return {};
+  return dir + "/";
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return WithSlash(home);
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return WithSlash(pw->pw_dir);
+  return {};
+}
+
+}  // namespace kuvo

@@ -1,0 +1,29 @@
+#pragma once
+// The folders the program works with: where its executable lives, a per-user
+// temporary folder that other users cannot write into, and the home folder.
+#include <string>
+
+namespace kuvo {
+
+// Folder of the running executable, with its trailing '/'. Libraries and
+// the engine's snapshot and record folders are found relative to it.
+std::string ExecutableFolder();
+
+// A private temporary folder: $XDG_RUNTIME_DIR when it is ours and private,
+// else "/tmp/kuvo-<uid>/" created with mode 0700. Returns an empty string
+// when no such folder can be had (for example when someone else planted the
+// name first): callers then behave as if the file inside could not be opened.
+// The result ends with '/'.
+std::string UserTempFolder();
+
+// $HOME (or the password database entry) with a trailing '/'.
+std::string HomeFolder();
+
+// True when `path` is a directory (not a link to one) owned by the current
+// user that neither group nor others may write into.
+bool IsPrivateDirectory(const std::string& path);
+
+// Creates one directory level; true when it exists afterwards.
+bool EnsureDirectory(const std::string& path);
+
+}  // namespace kuvo

@@ -1,0 +1,52 @@
+#pragma once
+// The window messages the program's windows exchange. Numbers are fixed:
+// the bars, the video area, the renderer and the engine's event sink all
+// speak them, and tests post them to drive a window.
+#include <cstdint>
+
+namespace kuvo::msg {
+
+constexpr uint32_t kUser = 0x400;
+
+// Floating panel and recording
+constexpr uint32_t kSnapShot = 0x46E;
+constexpr uint32_t kRecordStart = 0x46F;
+constexpr uint32_t kRecordStop = 0x470;
+// Control bar, caption bar
+constexpr uint32_t kPlayPause = 0x4CD;
+constexpr uint32_t kPlayerPosition = 0x4D2;
+constexpr uint32_t kVolume = 0x4D3;
+constexpr uint32_t kSeek = 0x4D4;
+constexpr uint32_t kClose = 0x4D9;
+constexpr uint32_t kMinimise = 0x4DB;
+constexpr uint32_t kOpenFile = 0x4E0;
+constexpr uint32_t kNextFrame = 0x4E7;
+constexpr uint32_t kMute = 0x4E8;
+constexpr uint32_t kToggleMaximised = 0x4E9;
+constexpr uint32_t kPlayerEvent = 0x4EE;
+constexpr uint32_t kCaptionHover = 0x4F0;
+constexpr uint32_t kCaptionLeave = 0x4F1;
+constexpr uint32_t kControlBarHover = 0x4F3;
+constexpr uint32_t kOpenConverter = 0x4F8;
+constexpr uint32_t kShowPanel = 0x4F9;
+constexpr uint32_t kPanelLeave = 0x4FA;
+// Video area and renderer
+constexpr uint32_t kFrameDrawn = 0x500;
+constexpr uint32_t kDrag = 0x501;
+constexpr uint32_t kFling = 0x502;
+constexpr uint32_t kWheel = 0x503;
+constexpr uint32_t kViewMode = 0x504;
+constexpr uint32_t kDropFiles = 0x507;
+constexpr uint32_t kLeftButtonDown = 0x508;
+constexpr uint32_t kRecordSaved = 0x50C;
+constexpr uint32_t kScreenshotSaved = 0x50D;
+
+// Player event codes, carried in wParam of kPlayerEvent.
+constexpr uint32_t kPlayerEnd = 0x4EA;
+constexpr uint32_t kPlayerPaused = 0x4EB;
+constexpr uint32_t kPlayerPlaying = 0x4EC;
+constexpr uint32_t kPlayerPositionChanged = 0x4ED;
+// lParam of the main window's own stop request.
+constexpr uint32_t kStopRequestParam = 0x4FB;
+
+}  // namespace kuvo::msg

@@ -1,0 +1,44 @@
+#pragma once
+// Messages between windows: (msg, wParam, lParam) carried by a Qt event.
+// PostWindowMessage queues it for the receiver's thread and may be called
+// from any thread (the engine's and the renderer's threads post through it);
+// SendWindowMessage delivers it at once on the calling thread, which must be
+// the receiver's own, so lParam may point at the caller's stack.
+#include <QEvent>
+#include <QObject>
+
+#include <cstdint>
+
+#include "platform/message_ids.h"
+
+namespace kuvo {
+
+class WindowMessage : public QEvent {
+ public:
+  WindowMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam)
+      : QEvent(EventType()), msg_(msg), wparam_(wparam), lparam_(lparam) {}
+
+  static QEvent::Type EventType();
+
+  uint32_t msg() const { return msg_; }
+  uintptr_t wParam() const { return wparam_; }
+  intptr_t lParam() const { return lparam_; }
+
+ private:
+  uint32_t msg_;
+  uintptr_t wparam_;
+  intptr_t lparam_;
+};
+
+void PostWindowMessage(QObject* receiver, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
+// Returns whether the receiver accepted the event.
+bool SendWindowMessage(QObject* receiver, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
+
+// Mix-in for a receiver: forwards WindowMessage events to OnWindowMessage.
+// Use from an overridden QObject::event():
+//   if (auto* m = AsWindowMessage(e)) { OnWindowMessage(*m); return true; }
+inline const WindowMessage* AsWindowMessage(const QEvent* e) {
+  return e && e->type() == WindowMessage::EventType() ? static_cast<const WindowMessage*>(e) : nullptr;
+}
+
+}  // namespace kuvo
