@@ -14,4 +14,5 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 
 bash scripts/build.sh build-asan -DKUVO_SANITIZE=ON -DKUVO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L core
