@@ -87,4 +87,33 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   return out;
 }
 
+std::wstring Utf8ToWide(std::string_view utf8) {
+  const std::u16string u16 = Utf8ToUtf16(utf8);
+  std::wstring out;
+  out.reserve(u16.size());
+  for (size_t i = 0; i < u16.size(); ++i) {
+    char32_t cp = u16[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < u16.size()) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (u16[++i] - 0xDC00);
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+  }
+  return out;
+}
+
+std::string WideToUtf8(std::wstring_view wide) {
+  std::u16string u16;
+  u16.reserve(wide.size());
+  for (wchar_t wc : wide) {
+    const auto cp = static_cast<char32_t>(wc);
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      u16.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      u16.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      u16.push_back(cp > 0x10FFFF ? u'\uFFFD' : static_cast<char16_t>(cp));
+    }
+  }
+  return Utf16ToUtf8(u16);
+}
+
 }  // namespace kuvo

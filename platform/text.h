@@ -11,4 +11,9 @@ namespace kuvo {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// wchar_t strings as libraries with a wide interface (MediaInfo) take them;
+// wchar_t holds whole code points on this platform.
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
+
 }  // namespace kuvo

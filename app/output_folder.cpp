@@ -1,0 +1,120 @@
+#include "app/output_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/text.h"
+
+namespace kuvo::app {
+
+namespace {
+
+// A file descriptor that closes itself.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  const std::string dir = UserTempFolder();
+  return dir.empty() ? std::string() : dir + kSettingsFileName;
+}
+
+bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder) {
+  folder->clear();
+  if (settings_path.empty()) return false;
+  Fd fd(open(settings_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.ok()) return false;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+
+  // At most 255 code units; a longer file is cut there.
+  unsigned char bytes[kMaxStoredPathChars * 2];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = read(fd.get(), bytes + got, sizeof bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  for (size_t i = 0; i + 1 < got; i += 2) {
+    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == 0) break;  // the stored string ends at a zero unit
+    folder->push_back(unit);
+  }
+  return true;
+}
+
+bool WriteSettingsFile(const std::string& settings_path, const std::u16string& folder) {
+  if (settings_path.empty()) return false;
+  Fd fd(open(settings_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.ok()) return false;
+  std::vector<unsigned char> bytes;
+  bytes.reserve(folder.size() * 2);
+  for (char16_t unit : folder) {
+    bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(unit >> 8));
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::u16string WindowsDefaultOutputFolder(const std::u16string& temp_path) {
+  const size_t local = temp_path.find(u"Local");
+  if (local == std::u16string::npos || local == 0) return {};
+  // Keep what stands before the separator that precedes "Local".
+  std::u16string kept = temp_path.substr(0, local - 1);
+  const std::u16string from = u"AppData";
+  const std::u16string to = u"Kuvo Player\\";
+  for (size_t pos = kept.find(from); pos != std::u16string::npos; pos = kept.find(from, pos + to.size())) {
+    kept.replace(pos, from.size(), to);
+  }
+  return kept;
+}
+
+std::string DefaultOutputFolder() {
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "Kuvo Player/";
+}
+
+std::string LoadOutputFolder() {
+  std::u16string stored;
+  if (ReadSettingsFile(SettingsFilePath(), &stored)) return Utf16ToUtf8(stored);
+  std::string folder = DefaultOutputFolder();
+  if (!folder.empty()) EnsureDirectory(folder.substr(0, folder.size() - 1));
+  return folder;
+}
+
+bool SaveOutputFolder(const std::string& folder_utf8) {
+  return WriteSettingsFile(SettingsFilePath(), Utf8ToUtf16(folder_utf8));
+}
+
+std::string JoinOutputPath(const std::string& folder, const std::string& file_name) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + file_name;
+  return folder + "/" + file_name;
+}
+
+}  // namespace kuvo::app

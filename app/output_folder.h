@@ -1,0 +1,52 @@
+#pragma once
+// The output folder: where screenshots, screen recordings, converted and
+// merged files go. It is kept in the one settings file that survives between
+// runs, "kuvoplayerglobal.ini": the folder path as UTF-16LE code units, no
+// byte-order mark, no length, no terminator. The main window, the converter
+// and the merger all read and write it through these functions.
+#include <string>
+
+namespace kuvo::app {
+
+constexpr const char* kSettingsFileName = "kuvoplayerglobal.ini";
+// A reader keeps at most this many characters of the stored path.
+constexpr size_t kMaxStoredPathChars = 255;
+
+// The settings file in the per-user temporary folder; empty when no private
+// folder could be had.
+std::string SettingsFilePath();
+
+// Reads the stored folder (UTF-16 as stored). Returns false when the file
+// cannot be opened (missing, unreadable, or a link: a planted link is never
+// followed). An empty file gives true and an empty folder.
+bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder);
+
+// Writes the folder, replacing the file; a link in its place is refused.
+// Returns false when the file could not be written.
+bool WriteSettingsFile(const std::string& settings_path, const std::u16string& folder);
+
+// The default-folder rule of the Windows program, on a Windows temporary
+// path: up to the separator before the first "Local", with "AppData"
+// replaced by "Kuvo Player\". Kept as a pure function because converted
+// settings from that platform follow it; an input without "Local" gives "".
+std::u16string WindowsDefaultOutputFolder(const std::u16string& temp_path);
+
+// The default on this platform: "$HOME/Kuvo Player/".
+std::string DefaultOutputFolder();
+
+// The start-up read: the stored folder when the settings file opens, else
+// the default, which is created (failure to create is not reported: the
+// first file written there reports it). UTF-8, as stored.
+std::string LoadOutputFolder();
+
+// Stores the folder the user chose (converter and merger). A failure to
+// write is silent for the caller's dialog; the result says whether it
+// worked.
+bool SaveOutputFolder(const std::string& folder_utf8);
+
+// Joins the output folder and a file name. A folder stored without a
+// trailing separator (the converter writes "D:\Out" style paths) still
+// gives a file inside it, not a sibling named "OutScreenShot_...".
+std::string JoinOutputPath(const std::string& folder, const std::string& file_name);
+
+}  // namespace kuvo::app

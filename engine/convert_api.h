@@ -1,0 +1,57 @@
+#ifndef KUVO_ENGINE_CONVERT_API_H
+#define KUVO_ENGINE_CONVERT_API_H
+/*
+ * The conversion library's C interface (libconvert.so). The program loads the
+ * library at run time and resolves these names; the library exports them with
+ * C linkage. Argument vectors follow the ffmpeg tool's command-line syntax,
+ * argv[0] being "ffmpeg"; strings are UTF-8 here.
+ */
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Progress in percent, 0 to 100, from any thread of the library. */
+typedef void (*kuvo_progress_fn)(float percent, void* user);
+
+/* Registers the one progress callback (a null callback removes it). */
+void setposition_callback(kuvo_progress_fn callback, void* user);
+
+/*
+ * Runs one job and blocks until it ends. rotation: 0, 90, 180 or 270 degrees;
+ * reserved: 0; highQuality: 1 for the best resampling and encoder effort.
+ * Returns 0 when the output is complete, KUVO_CONVERT_ERR_CREATE_OUTPUT when
+ * the output file could not be created, another non-zero code on failure.
+ */
+int32_t synth_trans(int32_t argc, char** argv, int32_t rotation, int32_t reserved, int32_t highQuality);
+
+/* Makes a running synth_trans return soon; its result is then failure. */
+int32_t stop_transcoding(void);
+
+/* Stitches one photo (input path, output path, rotation); 0 on success. */
+int32_t synth_image(const char* input, const char* output, int32_t rotation);
+
+/*
+ * src: BGRA, top row first, srcWidth * 4 bytes a row (srcFormat 2 names that
+ * layout). dst: planar I420 at dstWidth x dstHeight (Y, then U, then V).
+ * Returns 0 on success; non-zero drops the frame.
+ */
+int32_t rescale_csconvert(const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight,
+                          int32_t srcFormat, int32_t dstWidth, int32_t dstHeight, int32_t reserved);
+
+#define KUVO_CONVERT_SRC_BGRA 2
+#define KUVO_CONVERT_ERR_CREATE_OUTPUT (-1013)
+
+typedef void (*setposition_callback_fn)(kuvo_progress_fn, void*);
+typedef int32_t (*synth_trans_fn)(int32_t, char**, int32_t, int32_t, int32_t);
+typedef int32_t (*stop_transcoding_fn)(void);
+typedef int32_t (*synth_image_fn)(const char*, const char*, int32_t);
+typedef int32_t (*rescale_csconvert_fn)(const uint8_t*, uint8_t*, int32_t, int32_t, int32_t, int32_t,
+                                        int32_t, int32_t);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KUVO_ENGINE_CONVERT_API_H */

@@ -1,0 +1,160 @@
+#include "engine/mediainfo_binding.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "platform/shared_library.h"
+#include "platform/text.h"
+
+namespace kuvo::mediainfo {
+
+namespace {
+
+// MediaInfo's wide interface takes wchar_t strings on this platform.
+using NewFn = void* (*)();
+using DeleteFn = void (*)(void*);
+using OpenFn = size_t (*)(void*, const wchar_t*);
+using CloseFn = void (*)(void*);
+using GetFn = const wchar_t* (*)(void*, int kind, size_t stream, const wchar_t* parameter, int info, int search);
+using OptionFn = const wchar_t* (*)(void*, const wchar_t* option, const wchar_t* value);
+
+constexpr int kInfoText = 1;
+constexpr int kInfoName = 0;
+
+// Resolved in this order; the index into the table follows it.
+constexpr std::array<const char*, 28> kEntryNames = {
+    "MediaInfo_New", "MediaInfoList_New", "MediaInfo_Delete", "MediaInfoList_Delete",
+    "MediaInfo_Open", "MediaInfoList_Open", "MediaInfo_Open_Buffer_Init",
+    "MediaInfo_Open_Buffer_Continue", "MediaInfo_Open_Buffer_Continue_GoTo_Get",
+    "MediaInfo_Open_Buffer_Finalize", "MediaInfo_Open_NextPacket", "MediaInfo_Close",
+    "MediaInfoList_Close", "MediaInfo_Inform", "MediaInfoList_Inform", "MediaInfo_Option",
+    "MediaInfoList_Option", "MediaInfo_GetI", "MediaInfoList_GetI", "MediaInfo_Get",
+    "MediaInfoList_Get", "MediaInfo_Output_Buffer_Get", "MediaInfo_Output_Buffer_GetI",
+    "MediaInfo_State_Get", "MediaInfoList_State_Get", "MediaInfo_Count_Get",
+    "MediaInfoList_Count_Get", "MediaInfoList_Count_Get_Files"};
+
+enum Entry { kNew = 0, kDelete = 2, kOpen = 4, kClose = 11, kOption = 15, kGet = 19 };
+
+struct Binding {
+  SharedLibrary library;
+  std::array<void*, 28> entries{};
+  std::string file_name = "libmediainfo.so.0";
+  int load_count = 0;
+  std::string last_error;
+};
+
+Binding& State() {
+  static Binding binding;
+  return binding;
+}
+
+template <typename Fn>
+Fn EntryAs(Entry e) {
+  return reinterpret_cast<Fn>(State().entries[e]);
+}
+
+int BindLoaded() {
+  Binding& b = State();
+  std::string missing;
+  for (size_t i = 0; i < kEntryNames.size(); ++i) {
+    b.entries[i] = b.library.Symbol(kEntryNames[i]);
+    if (!b.entries[i]) missing += (missing.empty() ? "" : ", ") + std::string(kEntryNames[i]);
+  }
+  if (!missing.empty()) {
+    b.last_error = b.library.path() + " lacks " + missing;
+    b.library.Unload();
+    b.entries.fill(nullptr);
+    return -1;
+  }
+  b.library.Keep();
+  ++b.load_count;
+  b.last_error.clear();
+  // Global options: plain characters, one line a field.
+  const auto option = EntryAs<OptionFn>(kOption);
+  option(nullptr, L"CharSet", L"");
+  option(nullptr, L"LineSeparator", L"\n");
+  return 1;
+}
+
+}  // namespace
+
+int Bind() {
+  Binding& b = State();
+  if (b.library.loaded()) return 1;
+  if (!b.library.Load(b.file_name)) {
+    b.last_error = b.library.error();
+    return -1;
+  }
+  return BindLoaded();
+}
+
+int BindFrom(const std::string& library_path) {
+  Binding& b = State();
+  if (b.library.loaded()) return 1;
+  if (!b.library.LoadPath(library_path)) {
+    b.last_error = b.library.error();
+    return -1;
+  }
+  return BindLoaded();
+}
+
+void ResetForTesting(const std::string& file_name) {
+  Binding& b = State();
+  b.file_name = file_name;
+  b.entries.fill(nullptr);
+  b.library = SharedLibrary();
+}
+
+bool IsBound() { return State().library.loaded(); }
+int LoadCount() { return State().load_count; }
+const std::string& LastError() { return State().last_error; }
+
+Handle::Handle() {
+  if (Bind() == 1) handle_ = EntryAs<NewFn>(kNew)();
+}
+
+Handle::~Handle() {
+  if (handle_ && IsBound()) {
+    EntryAs<CloseFn>(kClose)(handle_);
+    EntryAs<DeleteFn>(kDelete)(handle_);
+  }
+}
+
+bool Handle::Open(const std::string& path) {
+  if (!handle_) return false;
+  return EntryAs<OpenFn>(kOpen)(handle_, Utf8ToWide(path).c_str()) != 0;
+}
+
+void Handle::Close() {
+  if (handle_) EntryAs<CloseFn>(kClose)(handle_);
+}
+
+std::string Handle::Get(StreamKind kind, const std::string& parameter) {
+  if (!handle_) return "Unable to load MediaInfo.dll";
+  const wchar_t* text = EntryAs<GetFn>(kGet)(handle_, kind, 0, Utf8ToWide(parameter).c_str(), kInfoText, kInfoName);
+  return text ? WideToUtf8(text) : std::string();
+}
+
+void QueryFrameSize(const std::string& path, StreamKind kind, int* width, int* height) {
+  Handle handle;
+  int w = 0, h = 0;
+  if (handle.Open(path)) {
+    w = std::atoi(handle.Get(kind, "Width").c_str());
+    h = std::atoi(handle.Get(kind, "Height").c_str());
+    handle.Close();
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+int QueryFrameSize(const std::string& path, bool image, int* width, int* height) {
+  int w = 0, h = 0;
+  QueryFrameSize(path, image ? kStreamImage : kStreamVideo, &w, &h);
+  if (w <= 0 || h <= 0) w = h = 0;
+  if (width) *width = w;
+  if (height) *height = h;
+  return (w > 0 && h > 0) ? 0 : -1;
+}
+
+}  // namespace kuvo::mediainfo
