@@ -42,8 +42,6 @@ int32_t ResultForLibjpegError(int messageCode) {
       return kWriteFailed;
     case JERR_BAD_BUFFER_MODE:
     case JERR_BAD_STATE:
-    case JERR_BAD_PARAM:
-    case JERR_BAD_PARAM_VALUE:
       return kBadArgument;
     default:
       // Everything else is a stream the decoder cannot take: a malformed or
