@@ -10,6 +10,7 @@
 #include "convert/media_files.h"
 #include "convert/packet_copy.h"
 #include "convert/spherical_marking.h"
+#include "convert/stitched_marker.h"
 
 namespace kuvo::convert {
 
@@ -21,6 +22,10 @@ struct Packet {
   AVPacket* p = av_packet_alloc();
   Packet() = default;
   Packet(Packet&& o) noexcept : p(o.p) { o.p = nullptr; }
+  Packet& operator=(Packet&& o) noexcept {
+    std::swap(p, o.p);
+    return *this;
+  }
   ~Packet() { av_packet_free(&p); }
 };
 
@@ -104,6 +109,7 @@ int RunMerge(const JobOptions& options, JobControl* control) {
   if (r) return r;
   AVFormatContext* fc = first.file.ctx();
   int64_t totalUs = 0;
+  bool allStitched = true;
   for (size_t i = 0; i < files.size(); ++i) {
     Source probe;
     if (i > 0 && (r = OpenSource(files[i], control, &probe))) return r;
@@ -116,6 +122,7 @@ int RunMerge(const JobOptions& options, JobControl* control) {
       return KUVO_CONVERT_ERR_MERGE_INPUTS;
     }
     if (ic->duration > 0) totalUs += ic->duration;
+    allStitched = allStitched && IsMarkedStitched(files[i]);
   }
 
   OutputFile out;
@@ -228,6 +235,8 @@ int RunMerge(const JobOptions& options, JobControl* control) {
     doneUs = fileEndUs;
   }
   if ((r = out.Finish())) return r;
+  // The V1 box lives in the "trak" a packet copy does not carry over.
+  if (allStitched && (r = MarkStitched(options.output))) return r;
   control->Finish();
   return 0;
 }

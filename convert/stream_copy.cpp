@@ -5,6 +5,7 @@
 #include "convert/media_files.h"
 #include "convert/packet_copy.h"
 #include "convert/spherical_marking.h"
+#include "convert/stitched_marker.h"
 
 namespace kuvo::convert {
 
@@ -28,7 +29,9 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
   AVStream* outVideo = nullptr;
   AVStream* outAudio = nullptr;
   if ((r = AddCopiedStream(out.ctx(), ic->streams[videoIndex], &outVideo))) return r;
-  if ((r = CopySphericalV2(ic->streams[videoIndex], outVideo))) return r;
+  // Copy jobs are for cameras that store panoramas already: the output is
+  // marked like every converter output, so the player and the merger take it.
+  if ((r = AddSphericalV2(outVideo))) return r;
   if (audioIndex >= 0 && (r = AddCopiedStream(out.ctx(), ic->streams[audioIndex], &outAudio))) return r;
 
   // Where the copy starts: the key frame at or before the asked start.
@@ -99,6 +102,7 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
     if ((r = out.Write(pkt.p))) return r;
   }
   if ((r = out.Finish())) return r;
+  if ((r = MarkStitched(options.output))) return r;
   control->Finish();
   return 0;
 }
