@@ -8,15 +8,7 @@
 namespace kuvo::convert {
 
 int MarkStitched(const std::string& path) {
-#if !__has_include("calibration/mp4_box_insert.h")
-  (void)path;
-  return 0;  // TEMPORARY until the writer lands
-#endif
-#if __has_include("calibration/mp4_box_insert.h")
   const int r = kuvo::MarkMp4Stitched(path.c_str());
-#else
-  const int r = 0;
-#endif
   if (r != 0) {
     std::printf("libconvert: cannot mark %s as stitched (0x%x)\n", path.c_str(), r);
     // An unmarked file is not what the job promised: it does not stay.
