@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the full build under a
 # virtual X server (tests that need a window or GL), then the file-format and
-# geometry layers again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# geometry layers again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of every fuzz target (KUVO_FUZZ_SECONDS each, default 15).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,3 +17,5 @@ bash scripts/build.sh build-asan -DKUVO_SANITIZE=ON -DKUVO_BENCH=OFF -DCMAKE_BUI
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L core
+
+bash scripts/fuzz.sh "${KUVO_FUZZ_SECONDS:-15}"

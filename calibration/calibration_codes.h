@@ -1,0 +1,55 @@
+#pragma once
+// Result codes shared by everything that reads a camera's calibration:
+// the record readers here, the lens-table builders, the photo stitcher and
+// the converter. One number means one thing in every caller; 1000 and above
+// is a failure.
+#include <cstdint>
+
+namespace kuvo {
+
+enum CalibrationResult : int32_t {
+  kCalibOk = 0,
+  kCalibDecryptFailed = -1,          // ReadCameraType, ReadJpegCameraMode
+  kCalibNoPath = 1000,               // also ReadJpegCameraMode: no Exif payload, no sync word,
+                                     // empty Base64 text, out of memory
+  kCalibCannotRead = 1001,           // ReadCameraType: no path, plain file unreadable, no sync
+                                     // word, empty Base64 text, out of memory
+  kCalibEmptyFile = 1002,            // ReadCameraType: plain file is empty
+  kCalibNoUserData = 1003,           // MP4 without a user-data payload
+  kCalibNoExif = 1004,               // JPEG without an Exif payload
+  kCalibNoSyncWord = 1005,
+  kCalibOutOfMemory = 1006,
+  kCalibEmptyBase64 = 1007,          // ReadJpegCameraMode: lens item missing or wrong length
+  kCalibDecryptError = 1008,
+  kCalibLensItemBad = 1009,          // ReadJpegCameraMode: camera type missing or not 1 or 2
+  kCalibCameraTypeMissing = 1010,    // ReadJpegCameraMode: uuid missing or too long
+  kCalibChromaUnsupported = 1011,
+  kCalibFrameNotTwoToOne = 1014,
+  kCalibNoCameraType = 1015,         // ReadCameraType: item 5 missing
+
+  // The same numbers as ReadJpegCameraMode uses them.
+  kCalibModeLensBad = 1007,
+  kCalibModeTypeBad = 1009,
+  kCalibModeUuidBad = 1010,
+};
+
+// Results of the container readers. They never reach the user: callers only
+// ask whether a payload of one byte or more came back.
+enum ContainerResult : int32_t {
+  kContainerOk = 0,
+  kContainerCannotOpen = 0x80001,    // file cannot be opened, or no output given
+  kContainerNotFound = 0x80002,      // read error, box past the end of the file, nothing found
+  kContainerMalformed = 0x80003,     // size 0 inside a container, not a JPEG, bad APP0 ...
+  kContainerOutOfMemory = 0x80004,
+};
+
+// Camera types (item 5). Stored values of 1000 and above are reported as 512.
+constexpr int32_t kCameraSingleFisheye = 1;
+constexpr int32_t kCameraDualFisheye = 2;
+constexpr int32_t kCameraReportedHigh = 512;
+constexpr int32_t kCameraHighThreshold = 1000;
+
+// Plain words for a code, for diagnostics and the command line.
+const char* DescribeCalibrationResult(int32_t code);
+
+}  // namespace kuvo

@@ -1,0 +1,194 @@
+#include "calibration/spherical_metadata.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <strings.h>
+
+#include <tinyxml.h>
+
+#include "calibration/calibration_codes.h"
+#include "calibration/input_file.h"
+
+namespace kuvo {
+
+const char kSphericalVideoPayload[] =
+    "<rdf:SphericalVideo xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+    "xmlns:GSpherical=\"http://ns.google.com/videos/1.0/spherical/\">"
+    "  <GSpherical:Spherical>true</GSpherical:Spherical>"
+    "  <GSpherical:Stitched>true</GSpherical:Stitched>"
+    "  <GSpherical:StitchingSoftware>Spherical Metadata Tool</GSpherical:StitchingSoftware>"
+    "  <GSpherical:ProjectionType>equirectangular</GSpherical:ProjectionType>"
+    "</rdf:SphericalVideo>";
+static_assert(sizeof(kSphericalVideoPayload) == kSphericalVideoPayloadSize + 1);
+
+#define KUVO_XMP_PACKET                                                                  \
+  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"                                              \
+  "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"                 \
+  "<rdf:Description rdf:about=\"\" xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\"\n" \
+  "GPano:UsePanoramaViewer=\"True\"\n"                                                    \
+  "GPano:ProjectionType=\"equirectangular\"\n"                                            \
+  "GPano:CroppedAreaImageHeightPixels=\"2688\"\n"                                         \
+  "GPano:CroppedAreaImageWidthPixels=\"5376\"\n"                                          \
+  "GPano:FullPanoHeightPixels=\"2688\"\n"                                                 \
+  "GPano:FullPanoWidthPixels=\"5376\"\n"                                                  \
+  "GPano:CroppedAreaTopPixels=\"0\"\n"                                                    \
+  "GPano:CroppedAreaLeftPixels=\"0\"\n"                                                   \
+  "GPano:PoseHeadingDegrees=\"0.0\"\n"                                                    \
+  "GPano:StitchingSoftware=\"Zelkova Motionlab\"\n"                                       \
+  "GPano:PosePitchDegrees=\"0.0\"\n"                                                      \
+  "GPano:PoseRollDegrees=\"0.0\"/>\n"                                                     \
+  "</rdf:RDF>\n"                                                                          \
+  "</x:xmpmeta>\n"
+
+static_assert(sizeof(KUVO_XMP_PACKET) == kXmpPacketSize + 1);
+
+namespace {
+
+constexpr char kXmpIdentifier[] = "http://ns.adobe.com/xap/1.0/";  // 28 characters + NUL
+static_assert(sizeof(kXmpIdentifier) == 29);
+
+// Marker, length 0x0296, the XMP identifier and its NUL, the packet, a NUL.
+constexpr std::array<uint8_t, kXmpApp1SegmentSize> BuildXmpSegment() {
+  std::array<uint8_t, kXmpApp1SegmentSize> bytes{};
+  size_t n = 0;
+  for (uint8_t b : {0xFF, 0xE1, 0x02, 0x96}) bytes[n++] = b;
+  for (char c : kXmpIdentifier) bytes[n++] = static_cast<uint8_t>(c);
+  for (char c : KUVO_XMP_PACKET) bytes[n++] = static_cast<uint8_t>(c);  // its NUL ends the segment
+  return bytes;
+}
+
+}  // namespace
+
+constexpr std::array<uint8_t, kXmpApp1SegmentSize> kXmpApp1Segment = BuildXmpSegment();
+static_assert(kXmpApp1Segment[kXmpApp1SegmentSize - 2] == '\n' && kXmpApp1Segment.back() == 0);
+
+namespace {
+
+constexpr int kMaxJpegSegments = 20;
+constexpr int kMaxFillBytes = 6;
+
+uint64_t MatchSphericalBox(const InputFile& file, uint32_t type, uint64_t position, uint64_t size) {
+  if (type != FourCC("uuid") || size < 24) return 0;
+  uint8_t extended[16];
+  if (!file.ReadAt(position + 8, extended, sizeof extended)) return 0;
+  return std::memcmp(extended, kSphericalUuid, sizeof extended) == 0 ? 24 : 0;
+}
+
+// TinyXML descends recursively into nested elements. Real payloads nest two
+// levels; refuse anything nested deeply enough to threaten the stack.
+bool NestingIsShallow(const char* text, size_t length) {
+  constexpr int kMaxDepth = 64;
+  int depth = 0;
+  for (size_t i = 0; i + 1 < length; ++i) {
+    if (text[i] != '<') continue;
+    const char next = text[i + 1];
+    if (next == '/') {
+      depth = std::max(0, depth - 1);
+    } else if (next != '?' && next != '!') {
+      if (++depth > kMaxDepth) return false;
+    }
+  }
+  return true;
+}
+
+const uint8_t* Search(const uint8_t* data, size_t length, std::string_view needle) {
+  const auto* end = data + length;
+  const auto* hit = std::search(data, end, needle.begin(), needle.end());
+  return hit == end ? nullptr : hit;
+}
+
+}  // namespace
+
+int ReadMp4SphericalBox(const char* path, ContainerPayload* payload) {
+  return FindMp4Payload(path, Mp4BoxTarget{&MatchSphericalBox}, payload);
+}
+
+int IsSphericalPayloadStitched(const uint8_t* payload, size_t length) {
+  if (!payload || length == 0) return 0;
+  // The box does not terminate its text.
+  const std::string text(reinterpret_cast<const char*>(payload), length);
+  if (!NestingIsShallow(text.data(), text.size())) return 0;
+  TiXmlDocument document;
+  document.Parse(text.c_str());
+  if (document.Error()) return 0;
+  const TiXmlElement* root = document.RootElement();
+  if (!root) return 0;
+  const TiXmlElement* spherical = root->FirstChildElement("GSpherical:Spherical");
+  if (!spherical) return 0;
+  const char* value = spherical->GetText();
+  return value && strcasecmp(value, "true") == 0 ? 1 : 0;
+}
+
+int IsStitchedMp4(const char* path) {
+  ContainerPayload payload;
+  if (ReadMp4SphericalBox(path, &payload) != kContainerOk || payload.lSize < 1) return 0;
+  return IsSphericalPayloadStitched(payload.data(), static_cast<size_t>(payload.lSize));
+}
+
+int ReadJpegXmpSegment(const char* path, ContainerPayload* segment) {
+  if (!segment) return kContainerCannotOpen;
+  *segment = ContainerPayload{nullptr, -1};
+  InputFile file;
+  if (!file.Open(path)) return kContainerCannotOpen;
+  uint8_t bytes[2];
+  if (!file.ReadAt(0, bytes, 2)) return kContainerNotFound;
+  if (LoadBe16(bytes) != 0xFFD8) return kContainerMalformed;
+
+  uint64_t position = 2;
+  for (int n = 0; n < kMaxJpegSegments; ++n) {
+    uint8_t code = 0;
+    int fill = 0;
+    for (;;) {
+      if (!file.ReadAt(position++, &code, 1)) return kContainerNotFound;
+      if (code != 0xFF) break;
+      if (++fill > kMaxFillBytes + 1) return kContainerNotFound;
+    }
+    if (!file.ReadAt(position, bytes, 2)) return kContainerNotFound;
+    const uint16_t length = LoadBe16(bytes);
+    if (length < 2) return kContainerNotFound;
+    if (code == 0xE1) {
+      uint8_t head[4] = {};
+      const size_t headSize = std::min<size_t>(4, length - 2u);
+      if (!file.ReadAt(position + 2, head, headSize)) return kContainerNotFound;
+      if (headSize < 4 || std::memcmp(head, "Exif", 4) != 0) {
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length]);
+        if (!buffer) return kContainerOutOfMemory;
+        if (!file.ReadAt(position, buffer.get(), length)) return kContainerNotFound;
+        segment->specInfo = std::move(buffer);
+        segment->lSize = length;
+        return kContainerOk;
+      }
+    }
+    position += length;
+    if (position > file.Size()) return kContainerNotFound;
+  }
+  return kContainerNotFound;
+}
+
+int IsXmpSegmentStitched(const uint8_t* segment, size_t length) {
+  if (!segment) return 0;
+  static constexpr std::string_view kName = "GPano:UsePanoramaViewer";
+  const uint8_t* name = Search(segment, length, kName);
+  if (!name) return 0;
+  const size_t after = static_cast<size_t>(name - segment) + kName.size();
+  bool isTrue = false;
+  for (size_t gap : {size_t{1}, size_t{2}}) {
+    if (after + gap + 4 <= length &&
+        strncasecmp(reinterpret_cast<const char*>(segment + after + gap), "true", 4) == 0) {
+      isTrue = true;
+    }
+  }
+  return isTrue && Search(segment, length, "Zelkova Motionlab") ? 1 : 0;
+}
+
+int IsStitchedJpeg(const char* path) {
+  ContainerPayload segment;
+  if (ReadJpegXmpSegment(path, &segment) != kContainerOk || segment.lSize < 1) return 0;
+  return IsXmpSegmentStitched(segment.data(), static_cast<size_t>(segment.lSize));
+}
+
+}  // namespace kuvo

@@ -1,0 +1,46 @@
+#pragma once
+// Recognising files that are already stitched into equirectangular
+// panoramas: the spherical-video uuid box of an MP4 (Spherical Video V1) and
+// the GPano XMP packet of a JPEG (Photo Sphere XMP). Also the exact bytes the
+// system writes to mark its own output.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "calibration/container_readers.h"
+
+namespace kuvo {
+
+// Extended type of the spherical-video uuid box.
+inline constexpr uint8_t kSphericalUuid[16] = {0xff, 0xcc, 0x82, 0x63, 0xf8, 0x55, 0x4a, 0x93,
+                                              0x88, 0x14, 0x58, 0x7a, 0x02, 0x52, 0x1f, 0xdd};
+
+// The RDF/XML payload of a stitched video, 417 bytes, not terminated.
+extern const char kSphericalVideoPayload[];
+constexpr size_t kSphericalVideoPayloadSize = 417;
+
+// The complete APP1 segment (marker, length 662, XMP identifier with NUL,
+// 630-byte packet, NUL) that every JPEG the system writes carries.
+constexpr size_t kXmpApp1SegmentSize = 664;
+extern const std::array<uint8_t, kXmpApp1SegmentSize> kXmpApp1Segment;
+constexpr size_t kXmpPacketSize = 630;
+
+// Payload (box size - 24) of the first uuid box of the spherical type at the
+// top level or in "moov" or "trak". Same walk and results as ReadMp4UserData.
+int ReadMp4SphericalBox(const char* path, ContainerPayload* payload);
+
+// 1 when the file's spherical box says GSpherical:Spherical is "true" (any
+// case), else 0 (also for every failure).
+int IsStitchedMp4(const char* path);
+int IsSphericalPayloadStitched(const uint8_t* payload, size_t length);
+
+// The first APP1 segment that is not Exif among the first 20 segments,
+// returned with its two length bytes in front.
+int ReadJpegXmpSegment(const char* path, ContainerPayload* segment);
+
+// 1 when the XMP segment says GPano:UsePanoramaViewer is true and names the
+// system as the stitching software, else 0.
+int IsStitchedJpeg(const char* path);
+int IsXmpSegmentStitched(const uint8_t* segment, size_t length);
+
+}  // namespace kuvo

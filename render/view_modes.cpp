@@ -1,0 +1,146 @@
+#include "render/view_modes.h"
+
+#include <cstring>
+
+#include "render/matrix.h"
+
+namespace kuvo {
+
+CViewModes::CViewModes(float fDiagonal) {
+  for (int i = 0; i < 3; ++i) apModels[i] = std::make_unique<CBallModel>(fDiagonal);
+  apModels[kModeHalfball] = std::make_unique<CHalfBallModel>(fDiagonal);
+  apModels[kModeIndome] = std::make_unique<CIndomeModel>(fDiagonal);
+  apModels[kModeLayer] = std::make_unique<CLayerModel>(fDiagonal);
+  Ball(kModeTile).bPitchLimit = true;
+  Ball(kModePlanet).bPlanet = true;
+  Ball(kModePlanet).fPitch -= 90.0f;
+}
+
+CShapeModel* CViewModes::Model(int nMode) const {
+  return nMode >= 0 && nMode < kMeshModeCount ? apModels[nMode].get() : nullptr;
+}
+
+namespace {
+void Tune(CShapeModel& m, float fMin, float fMax, float fDefault) {
+  m.fMinFov = fMin;
+  m.fMaxFov = fMax;
+  m.fDefaultFov = fDefault;
+  m.fFov = fDefault;
+}
+}  // namespace
+
+void CViewModes::BuildModels(int nCamera, int nWidth, int nHeight, const float* pTableA,
+                             const float* pTableB) {
+  nCameraType = nCamera;
+  bLensTables = nCamera == kCameraSingleFisheye || nCamera == kCameraDualFisheye;
+  if (nCamera == kCameraSingleFisheye) {
+    HalfBall().BuildMesh(pTableA, kDualTableFloats, nWidth, nHeight, nullptr);
+    Tune(HalfBall(), 60, 134, 122);
+    Indome().BuildMesh(pTableA, kDualTableFloats, nWidth, nHeight, nullptr);
+    Tune(Indome(), 60, 70, 65);
+    Layer().BuildMesh(pTableA, kDualTableFloats, nWidth, nHeight, nullptr);
+    Tune(Layer(), 60, 90, 85);
+  } else if (nCamera == kCameraDualFisheye) {
+    for (int i = 0; i < 3; ++i) Ball(i).BuildMesh(pTableA, kDualTableFloats, nWidth, nHeight, pTableB);
+    Tune(Ball(kModeSphere), 70, 136, 136);
+    Tune(Ball(kModeTile), 90, 90, 90);
+    Tune(Ball(kModePlanet), 100, 160, 160);
+    Ball(kModePlanet).SetEyeZ(-1.0f);
+  } else if (nWidth == 2 * nHeight) {
+    for (int i = 0; i < 3; ++i) Ball(i).BuildMesh(nullptr, 0, nWidth, nHeight, nullptr);
+    Tune(Ball(kModeSphere), 65, 126, 126);
+    Tune(Ball(kModeTile), 80, 80, 80);
+    Tune(Ball(kModePlanet), 100, 160, 160);
+    Ball(kModePlanet).SetEyeZ(-0.88f);
+  }
+}
+
+void CViewModes::SetUpsideDown(bool bValue) {
+  bUpsideDown = bValue;
+  const float turn = bValue ? 180.0f : -180.0f;
+  for (int i = 0; i < 3; ++i) {
+    Ball(i).bFlip = bValue;
+    Ball(i).fPitch += turn;
+  }
+  HalfBall().bFlip = bValue;
+  HalfBall().fPitch += turn;
+  Indome().bFlip = bValue;
+  Indome().fPitch = bValue ? 180.0f : 0.0f;
+}
+
+void CViewModes::EnterMode(int nMode) {
+  if (nMode == kModeIndome) {
+    Indome().bFlip = bUpsideDown;
+    Indome().fPitch = bUpsideDown ? 180.0f : 0.0f;
+  }
+}
+
+void CViewModes::StepCamera(CShapeModel& m, int nMode, float* pView, float* pProj) const {
+  m.Update(bUpsideDown);
+  IdentityM(pProj);
+  if (nMode == kModePlanet) {
+    PerspectiveM(pProj, m.fFov, 1.0f, 0.001f, 80000.0f);
+  } else {
+    PerspectiveM(pProj, m.fFov, 1.0f, m.fNear, 100.0f);
+  }
+  IdentityM(pView);
+  LookAtM(pView, 0.0f, 0.0f, m.fEyeZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+  float rotation[16];
+  float product[16];
+  RotateM(rotation, m.GetPitch(), 1.0f, 0.0f, 0.0f);
+  MultiplyM(product, pView, rotation);
+  const float yaw = bUpsideDown ? -m.GetYaw() : m.GetYaw();
+  RotateM(rotation, yaw, 0.0f, 1.0f, 0.0f);
+  MultiplyM(pView, product, rotation);
+}
+
+void ApplyViewInput(CShapeModel& m, int nMode, ViewRequests& requests, float fDiagonal) {
+  if (requests.bZoom) {
+    requests.bZoom = false;
+    m.SetFov(requests.fZoomFov);
+  }
+  if (requests.bDrag || requests.bFling) {
+    m.fDiag = fDiagonal;
+    m.fHalfDiag = fDiagonal * 0.5f;
+  }
+  if (requests.bDrag) {
+    requests.bDrag = false;
+    m.bResetPending = false;
+    m.fYaw += requests.fDragDx * 60.0f / m.fHalfDiag;
+    m.fPitch += requests.fDragDy * 60.0f / m.fHalfDiag;
+  }
+  if (requests.bFling) {
+    requests.bFling = false;
+    m.bResetPending = false;
+    m.fYawSpeed = requests.fFlingVx / m.fDiag;
+    // The in-dome view only turns about its axis after a fling.
+    if (nMode != kModeIndome) m.fPitchSpeed = requests.fFlingVy / m.fDiag;
+  }
+}
+
+void RequestReset(CShapeModel& m, ViewRequests& requests) {
+  requests.fDragDx = requests.fDragDy = 0.0f;
+  requests.bDrag = false;
+  requests.fFlingVx = requests.fFlingVy = 0.0f;
+  requests.bFling = false;
+  m.fYawSpeed = 0.0f;
+  m.fPitchSpeed = 0.0f;
+  m.bResetPending = true;
+  requests.fZoomFov = m.fFov;
+}
+
+void QuadMatrices(float* pView, float* pProj) {
+  IdentityM(pProj);
+  PerspectiveM(pProj, 90.0f, 1.0f, 0.1f, 100.0f);
+  IdentityM(pView);
+  LookAtM(pView, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+}
+
+Viewport ComputeViewport(int nMode, int nWidth, int nHeight, bool bUpsideDown) {
+  if (nMode == kModeIndome) return {0, bUpsideDown ? 0 : -nHeight, nWidth, 2 * nHeight};
+  if (nMode < 0 || nMode > kModeLayer) return {0, 0, nWidth, nHeight};
+  if (nHeight > nWidth) return {(nWidth - nHeight) / 2, 0, nHeight, nHeight};
+  return {0, (nHeight - nWidth) / 2, nWidth, nWidth};
+}
+
+}  // namespace kuvo

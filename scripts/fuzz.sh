@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each one
+# for a while. Usage: fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# Findings are written to build-fuzz/findings/<target>/ and fail the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${1:-60}; shift || true
+bash scripts/build.sh build-fuzz -DKUVO_FUZZ=ON -DKUVO_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ] && [ -d build-fuzz/fuzz ]; then
+  mapfile -t targets < <(find build-fuzz/fuzz -maxdepth 1 -type f -executable -printf '%f\n' | sort)
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no fuzz targets built"
+  exit 0
+fi
+status=0
+for t in "${targets[@]}"; do
+  corpus="build-fuzz/corpus/$t"
+  findings="build-fuzz/findings/$t"
+  mkdir -p "$corpus" "$findings"
+  seeds="$root/tests/fuzz/seeds/$t"
+  extra=()
+  [ -d "$seeds" ] && extra+=("$seeds")
+  echo "fuzz: $t for ${seconds}s"
+  if ! LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
+      -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/" -print_final_stats=1 \
+      "$corpus" "${extra[@]}" 2>&1 | grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)"; then
+    :
+  fi
+  if compgen -G "$findings/*" >/dev/null; then
+    echo "fuzz: $t found a problem: $(ls "$findings")"
+    status=1
+  fi
+done
+exit $status
