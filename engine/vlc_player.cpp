@@ -49,9 +49,11 @@ CVlcPlayer::CVlcPlayer() {
   report = engine::BindEngine(&table);
   hMediaInfo = std::make_unique<mediainfo::Handle>();
   // The driver's OpenGL level decides between panorama and plain display;
-  // a renderer without a window finds it and is dropped again.
+  // a renderer on a window of its own finds it and is dropped again.
   {
-    COpenglRender probe(nullptr);
+    QWindow window;
+    window.resize(1, 1);
+    COpenglRender probe(&window);
     nGLLevel = probe.NGLMajor();
   }
 }

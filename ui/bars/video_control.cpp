@@ -1,5 +1,6 @@
 #include "ui/bars/video_control.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>

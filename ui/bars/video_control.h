@@ -12,6 +12,8 @@
 
 #include "engine/video_window.h"
 
+class QMimeData;
+
 namespace kuvo {
 
 class CVideoControl;
@@ -83,6 +85,6 @@ class CVideoControl : public QWidget, public IVideoWindow {
 };
 
 // Local files named by a drag's URLs, in order.
-QStringList LocalFilesOf(const class QMimeData* data);
+QStringList LocalFilesOf(const QMimeData* data);
 
 }  // namespace kuvo

@@ -39,6 +39,10 @@ class CDevuvOvezazDlg : public QWidget {
   // Frames after which the view requests were applied.
   uint64_t ViewSteps() const { return m_nViewSteps; }
 
+  // The player's event sink: posts each engine event to the window that
+  // owns the player's video area. Any thread.
+  static void EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
+
   // Turn applied by one press of an arrow key, in degrees.
   static constexpr float kKeyTurnDegrees = 10.0f;
 
@@ -54,7 +58,6 @@ class CDevuvOvezazDlg : public QWidget {
   void dropEvent(QDropEvent* e) override;
 
  private:
-  static void EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
 
   void OnWindowMessage(const WindowMessage& m);
   void OnPlayerEvent(uintptr_t code, intptr_t lParam);
