@@ -91,8 +91,12 @@ void DualFisheyeGeometry::PhotoColumnScale(int outputWidth, float* out) const {
   SampleRadiusScale(reduced.data(), outputWidth, out);
 }
 
+double DualFisheyeGeometry::ColumnScaleAt(double longitude) const {
+  return RadiusScaleAt(scaleCurve_, longitude / (2 * kPi) * kScaleCircle);
+}
+
 PixelPos DualFisheyeGeometry::GridPixel(int id, double polar, double longitude) const {
-  const double columnScale = RadiusScaleAt(scaleCurve_, longitude / (2 * kPi) * kScaleCircle);
+  const double columnScale = ColumnScaleAt(longitude);
   if (id == kLensA) return LensPixel(kLensA, polar, -longitude, columnScale);
   double theta = 0, phi = 0;
   WarpLensB(kPi - polar, SeamColumnAngle(longitude - kPi), &theta, &phi);

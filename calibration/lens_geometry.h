@@ -106,6 +106,9 @@ class DualFisheyeGeometry {
 
   // Continuous form of the lens tables (see the header comment).
   PixelPos GridPixel(int id, double polar, double longitude) const;
+  // The column scale GridPixel uses at `longitude` radians around lens A's
+  // axis (the video scale read continuously).
+  double ColumnScaleAt(double longitude) const;
 
  private:
   DoubleFisheyeCameraPara para_{};

@@ -12,6 +12,7 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/input_file.h"
+#include "calibration/mp4_box_insert.h"
 
 namespace kuvo {
 
@@ -189,6 +190,18 @@ int IsStitchedJpeg(const char* path) {
   ContainerPayload segment;
   if (ReadJpegXmpSegment(path, &segment) != kContainerOk || segment.lSize < 1) return 0;
   return IsXmpSegmentStitched(segment.data(), static_cast<size_t>(segment.lSize));
+}
+
+int MarkMp4Stitched(const char* path) {
+  if (IsStitchedMp4(path)) return kContainerOk;
+  uint8_t box[24 + kSphericalVideoPayloadSize];
+  const uint32_t size = sizeof box;
+  const uint8_t header[8] = {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                             static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size), 'u', 'u', 'i', 'd'};
+  std::memcpy(box, header, 8);
+  std::memcpy(box + 8, kSphericalUuid, 16);
+  std::memcpy(box + 24, kSphericalVideoPayload, kSphericalVideoPayloadSize);
+  return InsertMp4Box(path, Mp4BoxPlace::kVideoTrakStart, box, sizeof box);
 }
 
 }  // namespace kuvo

@@ -43,4 +43,10 @@ int ReadJpegXmpSegment(const char* path, ContainerPayload* segment);
 int IsStitchedJpeg(const char* path);
 int IsXmpSegmentStitched(const uint8_t* segment, size_t length);
 
+// Marks a stitched video: puts the spherical uuid box with the canonical
+// payload into its video "trak" (right after "tkhd"), moving chunk offsets
+// when "moov" stands before the media. A file that IsStitchedMp4 already
+// accepts is left as it is. Returns a ContainerResult (see mp4_box_insert.h).
+int MarkMp4Stitched(const char* path);
+
 }  // namespace kuvo

@@ -1,0 +1,91 @@
+#include "render/gl_window_context.h"
+
+#include <QEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QThread>
+#include <QWindow>
+
+namespace kuvo {
+
+// Lives on the window's thread and mirrors its size and exposure into
+// atomics, so the drawing thread never reads QWindow state directly.
+class CGlWindowContext::SizeWatcher : public QObject {
+ public:
+  explicit SizeWatcher(CGlWindowContext& owner) : owner_(owner) {
+    owner_.pWindow->installEventFilter(this);
+    Refresh();
+  }
+  ~SizeWatcher() override { owner_.pWindow->removeEventFilter(this); }
+
+  void Refresh() {
+    const qreal ratio = owner_.pWindow->devicePixelRatio();
+    owner_.nWidth.store(static_cast<int>(owner_.pWindow->width() * ratio));
+    owner_.nHeight.store(static_cast<int>(owner_.pWindow->height() * ratio));
+    owner_.bExposed.store(owner_.pWindow->isExposed());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == owner_.pWindow &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
+         event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+      Refresh();
+    }
+    return false;
+  }
+
+ private:
+  CGlWindowContext& owner_;
+};
+
+namespace {
+QSurfaceFormat WindowFormat() {
+  // Double-buffered RGBA with 24 colour bits and a 16-bit depth buffer.
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setDepthBufferSize(16);
+  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  return format;
+}
+}  // namespace
+
+CGlWindowContext::CGlWindowContext(QWindow* window) : pWindow(window) {
+  if (!pWindow->handle()) {
+    pWindow->setSurfaceType(QSurface::OpenGLSurface);
+    pWindow->setFormat(WindowFormat());
+    pWindow->create();
+  }
+  pWatcher = std::make_unique<SizeWatcher>(*this);
+}
+
+CGlWindowContext::~CGlWindowContext() { Release(); }
+
+bool CGlWindowContext::Create() {
+  Release();
+  pContext = new QOpenGLContext;
+  pContext->setFormat(WindowFormat());
+  if (!pContext->create() || !pContext->makeCurrent(pWindow)) {
+    Release();
+    return false;
+  }
+  return true;
+}
+
+void CGlWindowContext::Release() {
+  if (!pContext) return;
+  if (QOpenGLContext::currentContext() == pContext) pContext->doneCurrent();
+  delete pContext;
+  pContext = nullptr;
+}
+
+void CGlWindowContext::SwapBuffers() {
+  // Swapping a window that is not on screen is undefined; the frame was drawn
+  // and read back already, so it is simply not presented.
+  if (pContext && bExposed.load(std::memory_order_relaxed)) pContext->swapBuffers(pWindow);
+}
+
+}  // namespace kuvo

@@ -1,0 +1,370 @@
+#include "render/opengl_render.h"
+
+// GLEW first: it must see the GL headers before anything else does.
+#include <GL/glew.h>
+
+#include <QImage>
+#include <QString>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/messages.h"
+#include "render/gl_window_context.h"
+#include "render/shader_sources.h"
+
+namespace kuvo {
+
+namespace {
+
+// The flat quad of mode 6.
+const float kQuadPositions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+const float kQuadUV[] = {1, 1, 0, 1, 1, 0, 0, 0};
+const uint16_t kQuadIndices[] = {0, 1, 2, 1, 3, 2};
+
+float Diagonal(int w, int h) { return static_cast<float>(std::sqrt(double(w) * w + double(h) * h)); }
+
+// The major version is the first character of GL_VERSION ("2.1 Mesa ...").
+int MajorVersion(const GLubyte* version) {
+  if (!version || version[0] < '0' || version[0] > '9') return 0;
+  return version[0] - '0';
+}
+
+const char* VersionText() {
+  const GLubyte* v = glGetString(GL_VERSION);
+  return v ? reinterpret_cast<const char*>(v) : "";
+}
+
+// Compiles one shader; on failure prints its log under `label` and returns 0.
+GLuint Compile(GLenum type, const char* source, const char* format, int* name) {
+  const GLuint shader = glCreateShader(type);
+  *name = static_cast<int>(shader);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char log[256] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::printf(format, log);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+COpenglRender::COpenglRender(QWindow* pWindow, QObject* notify)
+    : hWnd(pWindow), pNotify(notify ? notify : pWindow) {
+  pContext = std::make_unique<CGlWindowContext>(hWnd);
+  // Probe the driver once with a throw-away context.
+  if (pContext->Create()) nGLMajor = MajorVersion(glGetString(GL_VERSION));
+  pContext->Release();
+  pViews = std::make_unique<CViewModes>(Diagonal(pContext->Width(), pContext->Height()));
+}
+
+COpenglRender::~COpenglRender() {
+  pContext->Release();
+  bInitialised = false;
+}
+
+void COpenglRender::BuildModels(int nCamera, int nWidth, int nHeight, const float* pTableA,
+                                const float* pTableB) {
+  std::lock_guard lock(viewLock);
+  pViews->BuildModels(nCamera, nWidth, nHeight, pTableA, pTableB);
+}
+
+void COpenglRender::SetMode(int nNewMode) {
+  nPendingMode.store(nNewMode);
+  const int shown = nMode.load();
+  pCurModel.store(pViews->Model(shown >= 0 ? shown : nNewMode));
+}
+
+void COpenglRender::SetUpsideDown(bool bValue) {
+  std::lock_guard lock(viewLock);
+  pViews->SetUpsideDown(bValue);
+}
+
+void COpenglRender::RequestScreenshot(const std::string& path) {
+  {
+    std::lock_guard lock(shotLock);
+    strShotPath = path;
+  }
+  bShotRequest.store(true);
+}
+
+void COpenglRender::ApplyViewInput(ViewRequests& requests, float fDiagonal) {
+  std::lock_guard lock(viewLock);
+  if (CShapeModel* m = pCurModel.load()) kuvo::ApplyViewInput(*m, nMode.load(), requests, fDiagonal);
+}
+
+void COpenglRender::RequestReset(ViewRequests& requests) {
+  std::lock_guard lock(viewLock);
+  if (CShapeModel* m = pCurModel.load()) kuvo::RequestReset(*m, requests);
+}
+
+float COpenglRender::CurrentFov() {
+  std::lock_guard lock(viewLock);
+  CShapeModel* m = pCurModel.load();
+  return m ? m->fFov : fFallbackFov;
+}
+
+void COpenglRender::SetCamera(int nForMode, std::optional<float> fYaw, std::optional<float> fPitch,
+                              std::optional<float> fFov) {
+  std::lock_guard lock(viewLock);
+  CShapeModel* m = pViews->Model(nForMode);
+  if (!m) return;
+  if (fFov) m->SetFov(*fFov);
+  if (nForMode == kModeLayer) {
+    // The layer turns its table, one column per 2 degrees of azimuth.
+    if (fYaw) m->fYaw = *fYaw / 2.0f;
+    return;
+  }
+  if (fYaw) m->fYaw = *fYaw;
+  if (fPitch) m->fPitch = *fPitch;
+}
+
+int COpenglRender::InitShader() {
+  if (bInitialised) return 0;
+  if (nGLMajor < 2) return 1;
+  bTexAlloc = true;
+  if (!pContext->Create()) {
+    std::printf("Error: %s\n", "could not create an OpenGL context");
+    return -1;
+  }
+  std::printf("Status: Using GL %s\n", VersionText());
+  const GLenum glewStatus = glewInit();
+  if (glewStatus != GLEW_OK) {
+    std::printf("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+    pContext->Release();
+    bInitialised = false;
+    return -1;
+  }
+  std::printf("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
+
+  bBlendingProgram = pViews->nCameraType == kCameraDualFisheye && pViews->bLensTables;
+  const char* vertexSource = bBlendingProgram ? kBlendVertexShader : kPlainVertexShader;
+  const char* fragmentSource = bBlendingProgram ? kBlendFragmentShader : kPlainFragmentShader;
+  if (!Compile(GL_VERTEX_SHADER, vertexSource, "COpenglRender::InitShader[Vertex]:%s\n", &nVertexShader) ||
+      !Compile(GL_FRAGMENT_SHADER, fragmentSource, "COpenglRender::InitShader[Fragment]:%s\n",
+               &nFragmentShader)) {
+    ReleaseGL();
+    return -2;
+  }
+  nProgram = static_cast<int>(glCreateProgram());
+  glAttachShader(nProgram, nVertexShader);
+  glAttachShader(nProgram, nFragmentShader);
+  glLinkProgram(nProgram);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(nProgram, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    char log[256] = {};
+    glGetProgramInfoLog(nProgram, sizeof log, nullptr, log);
+    std::printf("COpenglRender::InitShaders[Program]:%s\n", log);
+    ReleaseGL();
+    return -2;
+  }
+  nAttrPosition = glGetAttribLocation(nProgram, "a_Position");
+  nAttrUV = glGetAttribLocation(nProgram, "a_UV");
+  nAttrUVB = glGetAttribLocation(nProgram, "a_UVB");
+  nUniM = glGetUniformLocation(nProgram, "u_MMatrix");
+  nUniP = glGetUniformLocation(nProgram, "u_PMatrix");
+
+  glGenTextures(1, &nTexture);
+  bHasTexture = true;
+  glBindTexture(GL_TEXTURE_2D, nTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  // Vertically the frame does not wrap: repeating would blend its top and
+  // bottom rows into a dot of wrong colour at each pole of a panorama.
+  // Horizontally it does (the panorama's seam), so that stays repeating.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  bInitialised = true;
+  return 0;
+}
+
+void COpenglRender::ReleaseGL() {
+  if (pContext->Exists()) {
+    if (nProgram != -1) {
+      if (nVertexShader != -1) glDetachShader(nProgram, nVertexShader);
+      if (nFragmentShader != -1) glDetachShader(nProgram, nFragmentShader);
+      glDeleteProgram(nProgram);
+    }
+    if (nVertexShader != -1) glDeleteShader(nVertexShader);
+    if (nFragmentShader != -1) glDeleteShader(nFragmentShader);
+  }
+  nProgram = nVertexShader = nFragmentShader = -1;
+  // The texture goes with the context.
+  bHasTexture = false;
+  nAllocWidth = nAllocHeight = 0;
+  pContext->Release();
+  bInitialised = false;
+  nMode.store(-1);
+}
+
+void COpenglRender::SetVideoFrame(int nWidth, int nHeight) {
+  nTexWidth = nWidth;
+  nTexHeight = nHeight;
+  bVideo = true;
+}
+
+int COpenglRender::LoadImageFile(const char* pPath) {
+  if (!pPath) return -1;
+  QImage image(QString::fromUtf8(pPath));
+  if (image.isNull()) {
+    std::printf("load file[%s] failed.\n", pPath);
+    return -2;
+  }
+  // BGR, rows padded to 4 bytes, top row first: what GL unpacks by default.
+  image = image.convertToFormat(QImage::Format_BGR888);
+  if (image.isNull()) return -3;
+  const size_t bytes = static_cast<size_t>(image.bytesPerLine()) * image.height();
+  pImage.reset();
+  nImageBytes = 0;
+  pImage.reset(new (std::nothrow) uint8_t[bytes]);
+  if (!pImage) return -3;
+  std::memcpy(pImage.get(), image.constBits(), bytes);
+  nImageBytes = bytes;
+  nTexWidth = image.width();
+  nTexHeight = image.height();
+  bVideo = false;
+  return 0;
+}
+
+void COpenglRender::UploadFrame(const void* pPixels) {
+  const void* source = bVideo ? pPixels : pImage.get();
+  if (!source) return;
+  const GLenum format = bVideo ? GL_BGRA : GL_BGR;
+  const GLint internalFormat = bVideo ? GL_RGBA8 : GL_RGB;
+  // A frame of another size than the texture's redefines it rather than
+  // uploading into a texture of the wrong size.
+  if (bTexAlloc || nAllocWidth != nTexWidth || nAllocHeight != nTexHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, nTexWidth, nTexHeight, 0, format, GL_UNSIGNED_BYTE,
+                 source);
+    bTexAlloc = false;
+    nAllocWidth = nTexWidth;
+    nAllocHeight = nTexHeight;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, nTexWidth, nTexHeight, format, GL_UNSIGNED_BYTE, source);
+  }
+}
+
+void COpenglRender::SwitchMode(int nNewMode) {
+  CShapeModel* m = pViews->Model(nNewMode);
+  if (m) {
+    pCurModel.store(m);
+    pViews->EnterMode(nNewMode);
+    glEnableVertexAttribArray(nAttrUV);
+    glVertexAttribPointer(nAttrUV, 2, GL_FLOAT, GL_FALSE, 0, m->pUV.get());
+    glEnableVertexAttribArray(nAttrPosition);
+    glVertexAttribPointer(nAttrPosition, 3, GL_FLOAT, GL_FALSE, 0, m->pVertices.get());
+    if (nAttrUVB >= 0) {
+      // Only the spheres carry back-lens coordinates; elsewhere the array is
+      // switched off so it never points at another mesh.
+      if (nNewMode <= kModePlanet && m->pUVB) {
+        glEnableVertexAttribArray(nAttrUVB);
+        glVertexAttribPointer(nAttrUVB, 2, GL_FLOAT, GL_FALSE, 0, m->pUVB.get());
+      } else {
+        glDisableVertexAttribArray(nAttrUVB);
+      }
+    }
+    pDrawIndices = m->pIndices.get();
+    nDrawCount = static_cast<int>(m->nIndexCount);
+  } else if (nNewMode == kModeQuad) {
+    glEnableVertexAttribArray(nAttrPosition);
+    glVertexAttribPointer(nAttrPosition, 3, GL_FLOAT, GL_FALSE, 0, kQuadPositions);
+    glEnableVertexAttribArray(nAttrUV);
+    glVertexAttribPointer(nAttrUV, 2, GL_FLOAT, GL_FALSE, 0, kQuadUV);
+    if (nAttrUVB >= 0) glDisableVertexAttribArray(nAttrUVB);
+    pDrawIndices = kQuadIndices;
+    nDrawCount = nQuadIndexCount;
+    QuadMatrices(mView, mProj);
+    glUniformMatrix4fv(nUniM, 1, GL_FALSE, mView);
+    glUniformMatrix4fv(nUniP, 1, GL_FALSE, mProj);
+  }
+  nMode.store(nNewMode);
+}
+
+void COpenglRender::UpdateMatrices(CShapeModel& model, int nShownMode) {
+  pViews->StepCamera(model, nShownMode, mView, mProj);
+  if (nShownMode == kModeLayer) {
+    CLayerModel& layer = pViews->Layer();
+    if (layer.bUVDirty) {
+      glVertexAttribPointer(nAttrUV, 2, GL_FLOAT, GL_FALSE, 0, layer.pUV.get());
+      layer.bUVDirty = false;
+    }
+  }
+  glUniformMatrix4fv(nUniM, 1, GL_FALSE, mView);
+  glUniformMatrix4fv(nUniP, 1, GL_FALSE, mProj);
+  PostNotification(msg::kFrameDrawn);
+}
+
+void COpenglRender::RenderFrame(const void* pPixels) {
+  if (nGLMajor < 2 || !bInitialised) return;
+  const int w = pContext->Width();
+  const int h = pContext->Height();
+
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, nTexture);
+  UploadFrame(pPixels);
+  glUseProgram(nProgram);
+
+  bool upsideDown;
+  int shown;
+  {
+    std::lock_guard lock(viewLock);
+    const int pending = nPendingMode.load();
+    if (pending != nMode.load()) SwitchMode(pending);
+    shown = nMode.load();
+    upsideDown = pViews->bUpsideDown;
+    // Mode 6 keeps the matrices it set on entry; without a mesh there is no
+    // camera to step.
+    CShapeModel* m = pViews->Model(shown);
+    if (m) UpdateMatrices(*m, shown);
+  }
+
+  if (shown != kModeQuad) {
+    const Viewport vp = ComputeViewport(shown, w, h, upsideDown);
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  if (pDrawIndices && nDrawCount > 0) {
+    glDrawElements(GL_TRIANGLES, nDrawCount, GL_UNSIGNED_SHORT, pDrawIndices);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // Read back before the swap: the back buffer's contents are undefined
+  // once it has been presented.
+  ScreenshotStep(w, h);
+  pContext->SwapBuffers();
+  glFinish();
+}
+
+void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
+  if (!bShotRequest.load() || !hWnd || nWidth <= 0 || nHeight <= 0) return;
+  // BGRA bytes are a little-endian 0xAARRGGBB word; alpha is not meaningful
+  // (the blending shader writes 0), so the picture is read as opaque RGB.
+  QImage frame(nWidth, nHeight, QImage::Format_RGB32);
+  if (frame.isNull()) return;  // out of memory: keep the request for the next frame
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, frame.bits());
+  std::string path;
+  {
+    std::lock_guard lock(shotLock);
+    path = strShotPath;
+  }
+  // GL rows run bottom first.
+  frame.mirrored(false, true).save(QString::fromUtf8(path.c_str()));
+  bShotRequest.store(false);
+  PostNotification(msg::kScreenshotSaved);
+}
+
+void COpenglRender::PostNotification(uint32_t nMsg) { PostWindowMessage(pNotify, nMsg); }
+
+}  // namespace kuvo

@@ -1,0 +1,138 @@
+#pragma once
+// COpenglRender: draws each frame (a video frame or a still image) as one
+// texture on the mesh of the current view mode, with OpenGL 2.0 shaders that
+// blend the two fisheye lenses across their seam, and reads the drawn picture
+// back for screenshots.
+//
+// How a caller drives it:
+//   1. Create the renderer on the user-interface thread with the video
+//      window (a QWindow; embed it with QWidget::createWindowContainer). The
+//      constructor probes the driver: NGLMajor() < 2 means no OpenGL 2.0 and
+//      nothing will ever be drawn. Notifications (kFrameDrawn after every view
+//      step, kScreenshotSaved) are posted to `pNotify`, by default the window.
+//   2. Per opened file, while nothing draws: BuildModels(camera type, frame
+//      size, lens tables), then SetMode.
+//   3. On the thread that will draw (the engine's video-output thread for
+//      video, the user-interface thread for a still image) call InitShader():
+//      it creates the GL context there and keeps it current on that thread.
+//      Video: SetVideoFrame(width, height) once the frame size is known,
+//      then RenderFrame(bgraPixels) per frame (32-bit BGRA, top row first).
+//      Still: LoadImageFile(path), then RenderFrame(nullptr) per redraw.
+//   4. On the same drawing thread call ReleaseGL() when it stops drawing (the
+//      engine's cleanup callback, or before the next file). The context is
+//      then current nowhere and gone; the next InitShader, on any thread,
+//      starts afresh. Destroy the renderer after ReleaseGL.
+// From the user-interface thread, while another thread draws: SetMode,
+// SetUpsideDown, RequestScreenshot, ApplyViewInput, RequestReset and
+// CurrentFov are safe; the camera state is shared under one lock.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "render/view_modes.h"
+
+class QObject;
+class QWindow;
+
+namespace kuvo {
+
+class CGlWindowContext;
+
+class COpenglRender {
+ public:
+  explicit COpenglRender(QWindow* pWindow, QObject* pNotify = nullptr);
+  ~COpenglRender();
+  COpenglRender(const COpenglRender&) = delete;
+  COpenglRender& operator=(const COpenglRender&) = delete;
+
+  // User-interface thread, while no frame is drawn.
+  void BuildModels(int nCamera, int nWidth, int nHeight, const float* pTableA, const float* pTableB);
+  // 0, -1 null path, -2 the file did not load, -3 out of memory.
+  int LoadImageFile(const char* pPath);
+
+  // User-interface thread, any time.
+  void SetMode(int nMode);
+  void SetUpsideDown(bool bValue);
+  // The next drawn frame is written to `path` (its extension picks the format).
+  void RequestScreenshot(const std::string& path);
+  void ApplyViewInput(ViewRequests& requests, float fDiagonal);
+  void RequestReset(ViewRequests& requests);
+  // Field of view a zoom request starts from.
+  float CurrentFov();
+  // Points the camera of a mode directly, for views chosen from outside:
+  // yaw and pitch in degrees, the field of view through the mode's clamp;
+  // an empty value keeps the mode's own.
+  void SetCamera(int nMode, std::optional<float> fYaw, std::optional<float> fPitch,
+                 std::optional<float> fFov);
+
+  // Drawing thread.
+  // 0 ready, 1 the driver lacks OpenGL 2.0, -1 GLEW failed, -2 a shader did not build.
+  int InitShader();
+  void ReleaseGL();
+  // Frames from now on are video frames of this size.
+  void SetVideoFrame(int nWidth, int nHeight);
+  // Draws one frame; pPixels is the video frame, ignored for a still image.
+  void RenderFrame(const void* pPixels);
+
+  int NGLMajor() const { return nGLMajor; }
+  bool UsesBlendingShader() const { return bBlendingProgram; }
+  int ShownMode() const { return nMode.load(); }
+  CViewModes& Views() { return *pViews; }
+
+ private:
+  void SwitchMode(int nNewMode);
+  void UpdateMatrices(CShapeModel& model, int nShownMode);
+  void UploadFrame(const void* pPixels);
+  void ScreenshotStep(int nWidth, int nHeight);
+  void PostNotification(uint32_t nMsg);
+
+  QWindow* hWnd;
+  QObject* pNotify;
+  std::unique_ptr<CGlWindowContext> pContext;
+  std::unique_ptr<CViewModes> pViews;
+  // Guards the meshes' camera state and the upside-down flag.
+  std::mutex viewLock;
+  std::atomic<CShapeModel*> pCurModel{nullptr};
+
+  std::mutex shotLock;  // guards strShotPath
+  std::string strShotPath;
+  std::atomic<bool> bShotRequest{false};
+  // The screen recorder's per-frame capture will sit beside the screenshot
+  // step, serialised with its start and stop by a lock of its own.
+
+  std::unique_ptr<uint8_t[]> pImage;
+  size_t nImageBytes = 0;
+
+  int nVertexShader = -1;
+  int nFragmentShader = -1;
+  int nProgram = -1;
+  int nAttrPosition = -1;
+  int nAttrUV = -1;
+  int nAttrUVB = -1;
+  int nUniM = -1;
+  int nUniP = -1;
+  unsigned nTexture = 0;
+  bool bHasTexture = false;
+  std::atomic<int> nMode{-1};
+  std::atomic<int> nPendingMode{kModeQuad};
+  int nTexWidth = 1;
+  int nTexHeight = 1;
+  int nAllocWidth = 0;   // size the texture was defined with
+  int nAllocHeight = 0;
+  float mView[16] = {};
+  float mProj[16] = {};
+  float fFallbackFov = 90.0f;
+  int nQuadIndexCount = 6;
+  const uint16_t* pDrawIndices = nullptr;
+  int nDrawCount = 0;
+  bool bVideo = false;
+  bool bInitialised = false;
+  bool bTexAlloc = false;
+  bool bBlendingProgram = false;
+  int nGLMajor = 0;
+};
+
+}  // namespace kuvo

@@ -1,0 +1,39 @@
+// Runs with Mesa told to report OpenGL 1.4 (see gl_test_main.cpp).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <vector>
+
+#include "gl_test_support.h"
+#include "render/opengl_render.h"
+
+namespace kuvo {
+namespace {
+
+TEST(OldDriver, NothingIsCreatedOrDrawn) {
+  QTemporaryDir dir;
+  test::MessageLog log;
+  QWindow window;
+  window.resize(64, 64);
+  COpenglRender render(&window, &log);
+  EXPECT_EQ(render.NGLMajor(), 1);
+  render.BuildModels(0, 64, 32, nullptr, nullptr);
+  render.SetMode(kModeSphere);
+  EXPECT_EQ(render.InitShader(), 1);
+  const std::string shot = QDir(dir.path()).filePath("shot.jpg").toStdString();
+  render.RequestScreenshot(shot);
+  std::vector<uint8_t> frame(64 * 32 * 4, 200);
+  render.SetVideoFrame(64, 32);
+  render.RenderFrame(frame.data());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(log.messages.empty());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(shot)));
+}
+
+}  // namespace
+}  // namespace kuvo

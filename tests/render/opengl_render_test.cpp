@@ -1,0 +1,249 @@
+#include "render/opengl_render.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "gl_test_support.h"
+
+namespace kuvo {
+namespace {
+
+using namespace kuvo::test;
+
+class OpenglRenderTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  // A window of the given size with a renderer whose notifications go to `log`.
+  void Open(int w, int h) {
+    window = std::make_unique<QWindow>();
+    window->resize(w, h);
+    render = std::make_unique<COpenglRender>(window.get(), &log);
+    ASSERT_GE(render->NGLMajor(), 2) << "these tests need OpenGL 2.0 (Mesa)";
+  }
+
+  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+
+  // Draws one frame with a screenshot request and returns the picture.
+  QImage Shot(const std::function<void()>& draw, const char* name = "shot.png") {
+    render->RequestScreenshot(Path(name));
+    draw();
+    QCoreApplication::processEvents();
+    return QImage(QString::fromStdString(Path(name)));
+  }
+
+  void DrawVideo(const Frame& frame) {
+    render->SetVideoFrame(frame.width, frame.height);
+    render->RenderFrame(frame.bgra.data());
+  }
+
+  // Compares the picture with the pattern at every 6th pixel whose ray meets
+  // the surface; `expected` gives the model point a pixel shows, or false to
+  // skip it. Returns the number of compared pixels.
+  int Compare(const QImage& image, const Camera& cam,
+              const std::function<bool(const std::pair<Vec3, Vec3>&, Vec3*)>& expected, int tolerance,
+              const std::function<bool(const Vec3&)>& onlyWhere = nullptr) {
+    int compared = 0;
+    int worst = 0;
+    for (int y = 3; y < image.height(); y += 6) {
+      for (int x = 3; x < image.width(); x += 6) {
+        Vec3 p;
+        if (!expected(ModelRay(cam, x, y), &p)) continue;
+        if (onlyWhere && !onlyWhere(p)) continue;
+        const int diff = MaxDifference(PixelAt(image, x, y), PatternColour(p));
+        worst = std::max(worst, diff);
+        EXPECT_LE(diff, tolerance) << "pixel " << x << "," << y << " shows point " << p[0] << " " << p[1]
+                                   << " " << p[2];
+        ++compared;
+      }
+    }
+    std::printf("compared %d pixels, worst difference %d\n", compared, worst);
+    return compared;
+  }
+
+  QTemporaryDir dir;
+  MessageLog log;
+  std::unique_ptr<QWindow> window;
+  std::unique_ptr<COpenglRender> render;
+};
+
+// Sphere hit, skipping rays that graze the silhouette.
+auto SphereHit(double radius) {
+  return [radius](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
+    Vec3 q;
+    if (!FarHit(ray, radius * 0.98, &q)) return false;
+    return FarHit(ray, radius, p);
+  };
+}
+
+TEST_F(OpenglRenderTest, EquirectangularFrameOnTheSphereShowsEachDirection) {
+  Open(320, 200);
+  render->BuildModels(0, 512, 256, nullptr, nullptr);
+  render->SetMode(kModeSphere);
+  const Frame frame = EquirectangularFrame(512, 256);
+  struct View {
+    float yaw, pitch, fov;
+  };
+  for (const View v : {View{90, 0, 100}, View{200, 30, 120}, View{10, -60, 90}}) {
+    SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << " pitch " << v.pitch);
+    render->SetCamera(kModeSphere, v.yaw, v.pitch, v.fov);
+    // The video path runs on a thread of its own, as the engine's does.
+    QImage image;
+    std::thread drawer([&] {
+      ASSERT_EQ(render->InitShader(), 0);
+      EXPECT_FALSE(render->UsesBlendingShader());
+      DrawVideo(frame);
+      render->RequestScreenshot(Path("sphere.png"));
+      DrawVideo(frame);
+      render->ReleaseGL();
+    });
+    drawer.join();
+    QCoreApplication::processEvents();
+    image.load(QString::fromStdString(Path("sphere.png")));
+    ASSERT_EQ(image.size(), QSize(320, 200));
+    const Camera cam{v.yaw, v.pitch, v.fov, -1.3, 0, -60, 320, 320, 200};
+    EXPECT_GT(Compare(image, cam, SphereHit(0.9), 5), 300);
+  }
+  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 3);
+  EXPECT_EQ(log.Count(msg::kFrameDrawn), 6);
+}
+
+TEST_F(OpenglRenderTest, DualFisheyeFrameBlendsWithoutASeam) {
+  Open(240, 240);
+  const DualFisheye dual = MakeDualFisheye(256);
+  render->BuildModels(kCameraDualFisheye, 512, 256, dual.tableA.data(), dual.tableB.data());
+  render->SetMode(kModeSphere);
+  ASSERT_EQ(render->InitShader(), 0);
+  EXPECT_TRUE(render->UsesBlendingShader());
+  // Looking across the seam (yaw 0 turns the seam circle x = 0 to face the
+  // eye), then at each lens.
+  for (float yaw : {0.0f, 180.0f, 90.0f, 270.0f}) {
+    SCOPED_TRACE(testing::Message() << "yaw " << yaw);
+    render->SetCamera(kModeSphere, yaw, 20, 100);
+    const QImage image = Shot([&] { DrawVideo(dual.frame); });
+    const Camera cam{yaw, 20, 100, -1.3, 0, 0, 240, 240, 240};
+    EXPECT_GT(Compare(image, cam, SphereHit(1.0), 5), 300);
+    if (yaw == 0.0f || yaw == 180.0f) {
+      // Inside the blend band both lenses contribute; the pattern must still hold.
+      const int inBand = Compare(image, cam, SphereHit(1.0), 5,
+                                 [](const Vec3& p) { return std::abs(p[0]) < 0.055; });
+      EXPECT_GT(inBand, 20);
+    }
+  }
+  render->ReleaseGL();
+}
+
+TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
+  Open(256, 192);
+  const SingleFisheye single = MakeSingleFisheye(320, 240);
+  render->BuildModels(kCameraSingleFisheye, 320, 240, single.table.data(), nullptr);
+  ASSERT_EQ(render->InitShader(), 0);
+  EXPECT_FALSE(render->UsesBlendingShader());
+  const double capEdge = std::cos(Rad(94));
+  auto capHit = [&](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
+    return SphereHit(1.0)(ray, p) && (*p)[1] > capEdge;
+  };
+
+  // Halfball: default pitch 90 looks down the lens axis.
+  render->SetMode(kModeHalfball);
+  render->SetCamera(kModeHalfball, 30, 90, 110);
+  QImage image = Shot([&] { DrawVideo(single.frame); });
+  EXPECT_GT(Compare(image, {30, 90, 110, -1.3, 0, -32, 256, 256, 192}, capHit, 5), 300);
+
+  // Indome: a double-height picture of which the window shows the upper half.
+  // Entering the mode levels the dome's pitch, so the camera is set after.
+  render->SetMode(kModeIndome);
+  DrawVideo(single.frame);
+  render->SetCamera(kModeIndome, 40, 30, 70);
+  image = Shot([&] { DrawVideo(single.frame); });
+  EXPECT_GT(Compare(image, {40, 30, 70, -1.3, 0, -192, 256, 384, 192}, capHit, 5), 200);
+
+  // Layer: two strips in the plane z = 0 showing rings 18..96 degrees.
+  render->SetMode(kModeLayer);
+  image = Shot([&] { DrawVideo(single.frame); });
+  auto layerHit = [](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
+    const auto& [o, d] = ray;
+    const double t = -o[2] / d[2];
+    const double x = o[0] + t * d[0], y = o[1] + t * d[1];
+    if (std::abs(x) > 0.45 || std::abs(y) > 0.47 || std::abs(y) < 0.02) return false;
+    const double column = 45 - x * 90 / 0.93;
+    const double row = y < 0 ? 9 + 39 + y * 80 : 40 + y * 80 - 31;
+    const double theta = Rad(2 * row);
+    const double phi = Rad(2 * (y < 0 ? column : 90 + column)) - M_PI / 2;
+    *p = {std::cos(phi) * std::sin(theta), std::cos(theta), std::sin(phi) * std::sin(theta)};
+    return true;
+  };
+  // The layer's pitch is 180 and its yaw lives in its table.
+  EXPECT_GT(Compare(image, {0, 180, 85, -1.0, 0, -32, 256, 256, 192}, layerHit, 5), 200);
+  render->ReleaseGL();
+}
+
+TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
+  Open(1280, 720);
+  const Frame frame = EquirectangularFrame(256, 128);
+  QImage source(frame.bgra.data(), frame.width, frame.height, QImage::Format_RGB32);
+  const std::string photo = Path("photo.png");
+  ASSERT_TRUE(source.save(QString::fromStdString(photo)));
+
+  render->BuildModels(0, 256, 128, nullptr, nullptr);
+  render->SetMode(kModeSphere);
+  EXPECT_EQ(render->LoadImageFile(nullptr), -1);
+  EXPECT_EQ(render->LoadImageFile(Path("missing.png").c_str()), -2);
+  ASSERT_EQ(render->LoadImageFile(photo.c_str()), 0);
+  // Requested before anything is drawn: served after the next frame.
+  render->RequestScreenshot(Path("ScreenShot.jpg"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 0);
+  ASSERT_EQ(render->InitShader(), 0);
+  render->RenderFrame(nullptr);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, -280, 1280, 1280}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 1);
+  EXPECT_EQ(log.Count(msg::kFrameDrawn), 1);
+  QImage shot(QString::fromStdString(Path("ScreenShot.jpg")), "JPG");
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), QSize(1280, 720));
+  const Camera cam{90, 0, 126, -1.3, 0, -280, 1280, 1280, 720};
+  // JPEG: a looser tolerance; the centre shows the sphere, not black.
+  EXPECT_GT(Compare(shot.convertToFormat(QImage::Format_RGB32), cam, SphereHit(0.9), 14), 1000);
+  EXPECT_GT(MaxDifference(PixelAt(shot, 640, 360), {0, 0, 0}), 60);
+  // The request is served once.
+  render->RenderFrame(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 1);
+  render->ReleaseGL();
+}
+
+TEST_F(OpenglRenderTest, ShaderProgramFollowsTheCameraType) {
+  Open(64, 64);
+  const DualFisheye dual = MakeDualFisheye(64);
+  render->BuildModels(kCameraDualFisheye, 128, 64, dual.tableA.data(), dual.tableB.data());
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(render->InitShader(), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Status: Using GL "), std::string::npos) << out;
+  EXPECT_NE(out.find("Status: Using GLEW "), std::string::npos) << out;
+  EXPECT_TRUE(render->UsesBlendingShader());
+  EXPECT_EQ(render->InitShader(), 0);  // already initialised
+  render->ReleaseGL();
+  render->BuildModels(0, 128, 64, nullptr, nullptr);
+  ASSERT_EQ(render->InitShader(), 0);
+  EXPECT_FALSE(render->UsesBlendingShader());
+  render->ReleaseGL();
+}
+
+}  // namespace
+}  // namespace kuvo

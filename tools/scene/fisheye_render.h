@@ -1,0 +1,38 @@
+#pragma once
+// Fisheye pictures of a known scene: what a camera with given lens
+// parameters records, found by inverting the lens model for every picture
+// pixel (pixel (i, j) is the point (i, j) of the lens tables' coordinates).
+// Sampling such a picture through the lens tables gives the scene back, so
+// tests and benchmarks can check geometry against ground truth.
+//
+// Sphere frame: the dual-fisheye camera's lens A looks to the front (scene
+// direction lon 0, lat 0) and lens B to the back; the lens tables' grid
+// measures `polar` from lens A's axis and `longitude` around it, from the
+// camera's right (longitude 0) towards up (longitude pi/2). The single
+// fisheye looks to the front, its image upright.
+#include "calibration/lens_geometry.h"
+#include "calibration/lens_tables.h"
+#include "tools/scene/equirect_scene.h"
+
+namespace kuvo::scene {
+
+// Scene direction of a dual-fisheye grid point.
+Vec3 DualGridVector(double polar, double longitude);
+// Scene direction at `theta` from the single fisheye's axis and image angle
+// `phi` (0 to the right, pi/2 down), as the single-fisheye table uses them.
+Vec3 SingleLensVector(double theta, double phi);
+
+// The direction a dual-fisheye camera records at frame pixel (x, y); false
+// outside the lens circles (or where the model cannot be inverted). Lens A
+// is inverted exactly (angle from the pixel's bearing, radius by a
+// safeguarded root of the lens curve); lens B's seam corrections are solved
+// by Newton steps on the continuous table model.
+bool DualFisheyePixelDirection(const DualFisheyeGeometry& g, double x, double y, Vec3* out);
+bool SingleFisheyePixelDirection(const SingleFisheyeCircle& c, double x, double y, Vec3* out);
+
+// frameWidth x frameWidth/2 picture; black outside the circles.
+RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const RgbImage& scene);
+RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
+                             const RgbImage& scene);
+
+}  // namespace kuvo::scene
