@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "convert/frame_stitcher.h"
-#include "convert/photo_job.h"
 #include "engine/convert_api.h"
 
 namespace kuvo::convert {
@@ -18,10 +17,5 @@ int FrameStitcher::Init(const std::string&, int, int, int, bool) {
 int FrameStitcher::outputWidth() const { return 0; }
 int FrameStitcher::outputHeight() const { return 0; }
 void FrameStitcher::Stitch(const AVFrame*, AVFrame*) {}
-
-int32_t StitchPhoto(const char*, const char*, int32_t) {
-  std::printf("libconvert: this build has no stitcher\n");
-  return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
-}
 
 }  // namespace kuvo::convert
