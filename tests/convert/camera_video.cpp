@@ -8,19 +8,11 @@
 #include "tools/fixtures/record_writer.h"
 #include "tools/scene/equirect_scene.h"
 #include "tools/scene/fisheye_render.h"
+#include "tools/scene/scene_camera_files.h"
 
 namespace kuvo::test {
 
-DoubleFisheyeCameraPara TestCamera() {
-  DoubleFisheyeCameraPara p;
-  std::memset(&p, 0, sizeof p);
-  p.fFov = 200.0f;
-  p.lLensModel = 2;
-  p.stPoint1 = {478.5f, 481.25f, 466.0f};
-  p.stPoint2 = {482.25f, 479.5f, 468.5f};
-  p.fRatio = 1.0f;
-  return p;
-}
+DoubleFisheyeCameraPara TestCamera() { return scene::ExampleDualCamera(); }
 
 scene::RgbImage SceneAt(int width) { return scene::MakeEquirectScene(width); }
 
@@ -40,9 +32,9 @@ bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& ca
     if (error) *error = "lens record rejected";
     return false;
   }
-  // The fisheye picture is rendered from a scene of twice its resolution so
-  // the picture itself is the only loss on the way in.
-  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(2 * spec.width));
+  // From the scene at the panorama's own size: its lines and letters are
+  // drawn in whole pixels, so that is the picture the stitch is compared to.
+  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(spec.width));
 
   fixtures::VideoSpec video;
   video.width = spec.width;
@@ -65,12 +57,7 @@ bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& ca
     }
   };
 
-  uint8_t lens[kDoubleFisheyeParaSize];
-  EncodeDoubleFisheyeCameraPara(camera, lens);
-  std::vector<fixtures::RecordItem> items = {fixtures::UuidItem("0f8e5d2c-1b3a-4c6d-9e8f-7a6b5c4d3e2f"),
-                                             fixtures::CameraTypeItem(2),
-                                             fixtures::LensItem(fixtures::Bytes(lens, lens + sizeof lens))};
-  return fixtures::WriteCameraVideo(path, video, frames, fixtures::StoredRecord(items), fixtures::Place::kMoov,
+  return fixtures::WriteCameraVideo(path, video, frames, scene::DualCameraRecord(camera), fixtures::Place::kMoov,
                                     "udta", error);
 }
 

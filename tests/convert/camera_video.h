@@ -9,7 +9,7 @@
 
 namespace kuvo::test {
 
-// A dual-fisheye camera of the usual build (lens model 2, 200 degrees).
+// A plausible dual-fisheye camera (the scene tools' example).
 DoubleFisheyeCameraPara TestCamera();
 
 struct CameraVideoSpec {

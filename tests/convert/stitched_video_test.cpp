@@ -33,26 +33,53 @@ double Mean(const std::vector<uint8_t>& v) {
   return v.empty() ? 0 : s / v.size();
 }
 
-// PSNR of `got` against `want` over the columns (of the unturned picture)
-// that lie outside the two seam bands, where one lens alone shows the scene.
+// PSNR of `got` against `want` in blocks of kBlock x kBlock samples (the
+// fisheye frame holds fewer pixels per degree than the panorama towards the
+// circle edges, so single-pixel detail of the scene cannot come back), over
+// the columns of the unturned panorama that lie outside the two seam bands.
+constexpr int kBlock = 4;
 double PsnrOutsideSeams(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int width, int height,
                         int rotation) {
   double sum = 0;
   size_t n = 0;
-  const int band = width / 24;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      // Column of the unturned panorama this sample shows.
-      const int column = rotation == 90 ? y : x;
-      const int panoramaWidth = rotation == 90 ? height : width;
+  const int panoramaWidth = rotation == 90 ? height : width;
+  const int band = panoramaWidth / 24;
+  for (int by = 0; by + kBlock <= height; by += kBlock) {
+    for (int bx = 0; bx + kBlock <= width; bx += kBlock) {
+      const int column = rotation == 90 ? by : bx;
       if (std::abs(column - panoramaWidth / 4) < band || std::abs(column - 3 * panoramaWidth / 4) < band) continue;
-      const double d = double(got[size_t(y) * width + x]) - want[size_t(y) * width + x];
+      double g = 0, w = 0;
+      for (int y = by; y < by + kBlock; ++y) {
+        for (int x = bx; x < bx + kBlock; ++x) {
+          g += got[size_t(y) * width + x];
+          w += want[size_t(y) * width + x];
+        }
+      }
+      const double d = (g - w) / (kBlock * kBlock);
       sum += d * d;
       ++n;
     }
   }
   const double mse = sum / n;
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The stitcher's sample j lies at longitude -pi + j * 2 pi / W (and row i
+// likewise), where the scene's pixel j covers the interval that starts
+// there: the scene read at the stitcher's positions is the mean of each
+// pixel with its neighbours above and to the left.
+std::vector<uint8_t> AtStitchSamples(const std::vector<uint8_t>& scene, int width, int height) {
+  std::vector<uint8_t> out(scene.size());
+  for (int y = 0; y < height; ++y) {
+    const int above = y > 0 ? y - 1 : 0;
+    for (int x = 0; x < width; ++x) {
+      const int left = (x + width - 1) % width;
+      const int sum = scene[size_t(y) * width + x] + scene[size_t(y) * width + left] +
+                      scene[size_t(above) * width + x] + scene[size_t(above) * width + left];
+      out[size_t(y) * width + x] = static_cast<uint8_t>((sum + 2) / 4);
+    }
+  }
+  return out;
 }
 
 class StitchedVideo : public ::testing::Test {
@@ -65,7 +92,7 @@ class StitchedVideo : public ::testing::Test {
     std::string error;
     input_ = dir_->path + "CAM.MP4";
     ASSERT_TRUE(WriteCameraVideo(input_, TestCamera(), spec, &error)) << error;
-    sceneLuma_ = LumaOf(SceneAt(kWidth));
+    sceneLuma_ = AtStitchSamples(LumaOf(SceneAt(kWidth)), kWidth, kWidth / 2);
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -106,7 +133,9 @@ TEST_F(StitchedVideo, EveryQualityPlaysIsMarkedAndShowsTheScene) {
 
     const auto luma = DecodeLuma(out, c.frames / 2, kWidth, kWidth / 2);
     ASSERT_FALSE(luma.empty());
-    EXPECT_GE(PsnrOutsideSeams(luma, sceneLuma_, kWidth, kWidth / 2, 0), 28.0);
+    const double psnr = PsnrOutsideSeams(luma, sceneLuma_, kWidth, kWidth / 2, 0);
+    EXPECT_GE(psnr, 28.0);
+    RecordProperty("psnr_quality_" + std::to_string(static_cast<int>(c.quality)), std::to_string(psnr));
   }
 }
 
@@ -126,6 +155,12 @@ TEST_F(StitchedVideo, RotationNinetyTurnsThePictureClockwise) {
   const auto luma = DecodeLuma(out, 10, w, h);
   ASSERT_FALSE(luma.empty());
   EXPECT_GE(PsnrOutsideSeams(luma, turned, w, h, 90), 28.0);
+  // Turned the other way round, the picture does not match.
+  std::vector<uint8_t> wrongWay(size_t(w) * h);
+  for (int ty = 0; ty < h; ++ty) {
+    for (int tx = 0; tx < w; ++tx) wrongWay[size_t(ty) * w + tx] = sceneLuma_[size_t(tx) * kWidth + (h - 1 - ty)];
+  }
+  EXPECT_LT(PsnrOutsideSeams(luma, wrongWay, w, h, 90), 20.0);
 }
 
 TEST_F(StitchedVideo, StartAndLengthCutTheAskedFrames) {
