@@ -93,6 +93,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(InsertMoovBoxes(Path("stitched.mp4"), StitchedMarker()));
     ASSERT_TRUE(MakeVideo(Path("plain.mp4"), 640, 360, 1.0));
   }
+  static void TearDownTestSuite() { RemoveScratchDir(dir); }
   static std::string Path(const std::string& name) { return *dir + name; }
 
   void SetUp() override {
