@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "render/grid_geometry.h"
-#include "render/lens_table_ops.h"
+#include "calibration/lens_tables.h"
 
 namespace kuvo {
 

@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "calibration/lens_tables.h"
+
 namespace kuvo {
 
 // Lens tables: 181 (x, y) pairs per row, in source-frame pixels.
-constexpr int kTableColumns = 181;
 constexpr int kTableFloatsPerRow = kTableColumns * 2;
-constexpr int kDualTableRows = 52;
-constexpr int kDualTableFloats = kDualTableRows * kTableFloatsPerRow;  // 18824
-constexpr int kSingleTableRows = 49;
-constexpr int kSingleTableFloats = kSingleTableRows * kTableFloatsPerRow;  // 17738
 
 class CShapeModel {
  public:

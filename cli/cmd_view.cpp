@@ -1,0 +1,219 @@
+// kuvo-cli view: one still of any view mode, drawn by the player's renderer
+// into an off-screen window and written as a picture.
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calibration/camera_file.h"
+#include "calibration/lens_uv_builders.h"
+#include "calibration/spherical_metadata.h"
+#include "cli/command.h"
+#include "cli/first_video_frame.h"
+#include "render/opengl_render.h"
+
+namespace kuvo::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "view FILE --mode sphere|tile|planet|halfball|indome|layer [--yaw DEG] [--pitch DEG] "
+    "[--fov DEG] [--size WxH] -o OUT.jpg";
+
+struct ViewOptions {
+  const char* input = nullptr;
+  const char* output = nullptr;
+  int mode = -1;
+  std::optional<float> yaw, pitch, fov;
+  int width = 1280;
+  int height = 720;
+};
+
+int Usage(const char* why) {
+  std::fprintf(stderr, "kuvo-cli view: %s\nusage: kuvo-cli %s\n", why, kUsage);
+  return 2;
+}
+
+int ModeByName(const char* name) {
+  static const char* const kNames[] = {"sphere", "tile", "planet", "halfball", "indome", "layer"};
+  for (int i = 0; i < 6; ++i) {
+    if (!std::strcmp(name, kNames[i])) return i;
+  }
+  return -1;
+}
+
+bool ParseFloat(const char* text, std::optional<float>* out) {
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  if (end == text || *end || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// Returns 0 when parsed, else the exit status.
+int Parse(int argc, char** argv, ViewOptions* o) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(arg, "--mode") && hasValue) {
+      o->mode = ModeByName(argv[++i]);
+      if (o->mode < 0) return Usage("unknown mode");
+    } else if (!std::strcmp(arg, "--yaw") && hasValue) {
+      if (!ParseFloat(argv[++i], &o->yaw)) return Usage("--yaw needs a number of degrees");
+    } else if (!std::strcmp(arg, "--pitch") && hasValue) {
+      if (!ParseFloat(argv[++i], &o->pitch)) return Usage("--pitch needs a number of degrees");
+    } else if (!std::strcmp(arg, "--fov") && hasValue) {
+      if (!ParseFloat(argv[++i], &o->fov)) return Usage("--fov needs a number of degrees");
+    } else if (!std::strcmp(arg, "--size") && hasValue) {
+      char tail = 0;
+      if (std::sscanf(argv[++i], "%dx%d%c", &o->width, &o->height, &tail) != 2 || o->width < 16 ||
+          o->height < 16 || o->width > 8192 || o->height > 8192) {
+        return Usage("--size needs WxH, each from 16 to 8192");
+      }
+    } else if (!std::strcmp(arg, "-o") && hasValue) {
+      o->output = argv[++i];
+    } else if (arg[0] == '-') {
+      return Usage((std::string("unknown or incomplete option ") + arg).c_str());
+    } else if (!o->input) {
+      o->input = arg;
+    } else {
+      return Usage("more than one input file");
+    }
+  }
+  if (!o->input) return Usage("no input file");
+  if (!o->output) return Usage("no output file (-o)");
+  if (o->mode < 0) return Usage("no view mode (--mode)");
+  return 0;
+}
+
+// What the player would open: the picture, its camera type and tables.
+struct Source {
+  bool photo = false;
+  BgraFrame video;
+  int width = 0;
+  int height = 0;
+  int cameraType = 0;
+  std::vector<float> tableA = std::vector<float>(kDualTableFloats, 0.0f);
+  std::vector<float> tableB = std::vector<float>(kDualTableFloats, 0.0f);
+};
+
+int Fail(const char* path, const std::string& why) {
+  std::fprintf(stderr, "kuvo-cli view: %s: %s\n", path, why.c_str());
+  return 1;
+}
+
+int OpenSource(const char* path, Source* s) {
+  QImageReader reader(QString::fromUtf8(path));
+  if (reader.canRead()) {
+    s->photo = true;
+    const QSize size = reader.size();
+    s->width = size.width();
+    s->height = size.height();
+  } else {
+    std::string error;
+    if (!DecodeFirstVideoFrame(path, &s->video, &error)) return Fail(path, error);
+    s->width = s->video.width;
+    s->height = s->video.height;
+  }
+  if (s->width <= 0 || s->height <= 0) return Fail(path, "the picture has no size");
+
+  const int type = ReadCameraType(path);
+  const CameraFileKind kind = s->photo ? CameraFileKind::kPhoto : CameraFileKind::kVideo;
+  if (type == kCameraDualFisheye) {
+    const int r = BuildDualFisheyeUV(kind, path, s->width, s->height, s->tableA.data(), s->tableB.data());
+    if (r != 0) return Fail(path, "cannot build the lens tables (code " + std::to_string(r) + ")");
+    s->cameraType = type;
+    return 0;
+  }
+  if (type == kCameraSingleFisheye) {
+    const int r = s->photo ? BuildSingleFisheyeUVPhoto(path, s->width, s->height, s->tableA.data())
+                           : BuildSingleFisheyeUV(path, s->width, s->height, s->tableA.data());
+    if (r != 0 && r != 1) return Fail(path, "cannot build the lens table (code " + std::to_string(r) + ")");
+    s->cameraType = type;
+    return 0;
+  }
+  const bool stitched = s->photo ? IsStitchedJpeg(path) == 1 : IsStitchedMp4(path) == 1;
+  if (!stitched) return Fail(path, "neither a camera file with a lens calibration nor a stitched panorama");
+  if (s->width != 2 * s->height) return Fail(path, "a stitched panorama must be twice as wide as high");
+  s->cameraType = 0;
+  return 0;
+}
+
+bool ModeFits(int cameraType, int mode) {
+  return cameraType == kCameraSingleFisheye ? mode >= kModeHalfball : mode <= kModePlanet;
+}
+
+bool HaveDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) return true;  // the caller chose one
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+int RunView(int argc, char** argv) {
+  ViewOptions o;
+  if (const int status = Parse(argc, argv, &o)) return status;
+  if (!HaveDisplay()) {
+    std::fprintf(stderr,
+                 "kuvo-cli view: no display: drawing needs an X server with OpenGL; without a screen, "
+                 "run it under Xvfb, e.g. xvfb-run -a kuvo-cli view ...\n");
+    return 1;
+  }
+  int qtArgc = 1;
+  char appName[] = "kuvo-cli";
+  char* qtArgv[] = {appName, nullptr};
+  QGuiApplication app(qtArgc, qtArgv);
+
+  Source source;
+  if (const int status = OpenSource(o.input, &source)) return status;
+  if (!ModeFits(source.cameraType, o.mode)) {
+    return Fail(o.input, source.cameraType == kCameraSingleFisheye
+                             ? "a single-fisheye file shows the halfball, indome and layer modes"
+                             : "a panorama shows the sphere, tile and planet modes");
+  }
+
+  QWindow window;
+  window.resize(o.width, o.height);
+  COpenglRender render(&window);
+  if (render.NGLMajor() < 2) return Fail(o.input, "the OpenGL driver does not offer OpenGL 2.0");
+  render.BuildModels(source.cameraType, source.width, source.height, source.tableA.data(),
+                     source.tableB.data());
+  render.SetMode(o.mode);
+  const int init = render.InitShader();
+  if (init != 0) return Fail(o.input, "the renderer could not start (code " + std::to_string(init) + ")");
+  if (source.photo) {
+    const int loaded = render.LoadImageFile(o.input);
+    if (loaded != 0) return Fail(o.input, "the picture did not load (code " + std::to_string(loaded) + ")");
+  } else {
+    render.SetVideoFrame(source.width, source.height);
+  }
+  const void* pixels = source.photo ? nullptr : source.video.pixels.data();
+  // The first frame enters the mode (which may level its camera); the view
+  // asked for is set after it and drawn by the second.
+  render.RenderFrame(pixels);
+  render.SetCamera(o.mode, o.yaw, o.pitch, o.fov);
+  QFile::remove(QString::fromUtf8(o.output));
+  render.RequestScreenshot(o.output);
+  render.RenderFrame(pixels);
+  render.ReleaseGL();
+  if (!QFileInfo::exists(QString::fromUtf8(o.output))) {
+    return Fail(o.output, "could not be written (is the folder writable, the extension .jpg or .png?)");
+  }
+  std::printf("%s: %dx%d\n", o.output, o.width, o.height);
+  return 0;
+}
+
+const bool registered = RegisterCommand(
+    {"view", kUsage, "draw one view of a photo or a video's first frame into a picture", &RunView});
+
+}  // namespace
+}  // namespace kuvo::cli
