@@ -198,10 +198,20 @@ TEST_F(MainWindowTest, ReadBackShowsTheStitchedSceneAndFollowsADrag) {
   PostWindowMessage(window.get(), msg::kViewMode, 0, 1);
   Pump(600);
 
+  // The renderer reads back what it drew into the window (other windows
+  // on the same X server cannot get in the way of that).
+  int shot = 0;
+  auto grab = [&] {
+    const QString path = QString::fromStdString(Path("readback" + std::to_string(++shot) + ".png"));
+    window->Player().Renderer()->RequestScreenshot(path.toStdString());
+    QImage image;
+    WaitFor([&] { return image.load(path); }, 5000);
+    return image;
+  };
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area(window->VideoArea()->mapToGlobal(QPoint(0, 0)), window->VideoArea()->size());
-  auto grab = [&] { return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(); };
-  QImage before = grab();
+  const QImage before = grab();
+  ASSERT_FALSE(before.isNull());
+  const QSize area = before.size();
   if (const char* out = std::getenv("KUVO_SCREENSHOT_DIR")) {
     screen->grabWindow(0, window->x(), window->y(), window->width(), window->height())
         .save(QString::fromUtf8(out) + "/kuvo_window.png");
@@ -226,6 +236,7 @@ TEST_F(MainWindowTest, ReadBackShowsTheStitchedSceneAndFollowsADrag) {
     screen->grabWindow(0, window->x(), window->y(), window->width(), window->height())
         .save(QString::fromUtf8(out) + "/kuvo_window_after_drag.png");
   }
+  ASSERT_FALSE(after.isNull());
   const Blob front1 = FindColour(after, kFrontRed);
   ASSERT_GT(front1.count, 50) << "FRONT marker not in view after a half turn";
   EXPECT_NEAR(front1.x, mid, area.width() * 0.05);
