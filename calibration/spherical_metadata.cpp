@@ -192,6 +192,18 @@ int IsStitchedJpeg(const char* path) {
   return IsXmpSegmentStitched(segment.data(), static_cast<size_t>(segment.lSize));
 }
 
+bool IsStillImagePath(const char* path) {
+  if (!path) return false;
+  const size_t length = std::strlen(path);
+  if (length < 4) return false;
+  const char* tail = path + length - 4;
+  return strcasecmp(tail, ".jpg") == 0 || strcasecmp(tail, ".bmp") == 0;
+}
+
+int IsStitchedFile(const char* path) {
+  return IsStillImagePath(path) ? IsStitchedJpeg(path) : IsStitchedMp4(path);
+}
+
 int MarkMp4Stitched(const char* path) {
   if (IsStitchedMp4(path)) return kContainerOk;
   uint8_t box[24 + kSphericalVideoPayloadSize];

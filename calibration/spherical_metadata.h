@@ -43,6 +43,12 @@ int ReadJpegXmpSegment(const char* path, ContainerPayload* segment);
 int IsStitchedJpeg(const char* path);
 int IsXmpSegmentStitched(const uint8_t* segment, size_t length);
 
+// The player's rule for which check applies: a path ending in ".jpg" or
+// ".bmp" (any case) is a still image, anything else a video.
+bool IsStillImagePath(const char* path);
+// IsStitchedJpeg for a still image, IsStitchedMp4 otherwise.
+int IsStitchedFile(const char* path);
+
 // Marks a stitched video: puts the spherical uuid box with the canonical
 // payload into its video "trak" (right after "tkhd"), moving chunk offsets
 // when "moov" stands before the media. A file that IsStitchedMp4 already

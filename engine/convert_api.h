@@ -41,7 +41,23 @@ int32_t rescale_csconvert(const uint8_t* src, uint8_t* dst, int32_t srcWidth, in
                           int32_t srcFormat, int32_t dstWidth, int32_t dstHeight, int32_t reserved);
 
 #define KUVO_CONVERT_SRC_BGRA 2
-#define KUVO_CONVERT_ERR_CREATE_OUTPUT (-1013)
+
+/* Results of synth_trans (0 is success). */
+#define KUVO_CONVERT_ERR_ARGUMENTS (-1001)     /* unknown option, missing or bad value */
+#define KUVO_CONVERT_ERR_INPUT (-1002)         /* input missing, unreadable or not a media file */
+#define KUVO_CONVERT_ERR_NOT_CAMERA_FILE (-1003) /* no usable calibration record, or not 2:1 */
+#define KUVO_CONVERT_ERR_DECODER (-1004)       /* no decoder for the video, or decoding failed */
+#define KUVO_CONVERT_ERR_ENCODER (-1005)       /* encoder could not be opened or failed */
+#define KUVO_CONVERT_ERR_WRITE (-1006)         /* writing the output failed (disk full, ...) */
+#define KUVO_CONVERT_ERR_STOPPED (-1007)       /* stop_transcoding ended the job */
+#define KUVO_CONVERT_ERR_MERGE_INPUTS (-1008)  /* merge list unreadable, empty or files that differ */
+#define KUVO_CONVERT_ERR_NO_MEMORY (-1009)
+#define KUVO_CONVERT_ERR_BUSY (-1010)          /* another job is running in this process */
+#define KUVO_CONVERT_ERR_CREATE_OUTPUT (-1013) /* the output file could not be created */
+
+/* Results of rescale_csconvert besides 0. */
+#define KUVO_RESCALE_ERR_ARGUMENTS (-1)
+#define KUVO_RESCALE_ERR_SCALER (-2)
 
 typedef void (*setposition_callback_fn)(kuvo_progress_fn, void*);
 typedef int32_t (*synth_trans_fn)(int32_t, char**, int32_t, int32_t, int32_t);

@@ -136,14 +136,25 @@ void ForEachRow(int height, PixelFn&& fn) {
   for (auto& t : pool) t.join();
 }
 
-void Shade(const RgbImage& scene, bool inside, const Vec3& v, uint8_t* px) {
-  if (!inside) {
-    px[0] = px[1] = px[2] = 0;
-    return;
-  }
-  double rgb[3];
-  SampleEquirect(scene, ToDirection(v), rgb);
-  for (int i = 0; i < 3; ++i) px[i] = uint8_t(std::lround(std::clamp(rgb[i], 0.0, 255.0)));
+template <typename DirectionFn>
+DirectionMap MapDirections(int width, int height, DirectionFn&& direction) {
+  DirectionMap map;
+  map.width = width;
+  map.height = height;
+  map.lonLat.assign(std::size_t(width) * height * 2, 0.0f);
+  map.inside.assign(std::size_t(width) * height, 0);
+  ForEachRow(height, [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      Vec3 v{};
+      const std::size_t i = std::size_t(y) * width + x;
+      if (!direction(x, y, &v)) continue;
+      const Direction d = ToDirection(v);
+      map.lonLat[2 * i] = float(d.lon);
+      map.lonLat[2 * i + 1] = float(d.lat);
+      map.inside[i] = 1;
+    }
+  });
+  return map;
 }
 
 }  // namespace
@@ -181,29 +192,40 @@ bool SingleFisheyePixelDirection(const SingleFisheyeCircle& c, double x, double 
   return true;
 }
 
-RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const RgbImage& scene) {
-  RgbImage out(g.frameWidth(), g.frameWidth() / 2);
-  ForEachRow(out.height, [&](int y) {
-    for (int x = 0; x < out.width; ++x) {
-      Vec3 v{};
-      const bool inside = DualFisheyePixelDirection(g, x, y, &v);
-      Shade(scene, inside, v, out.At(x, y));
+DirectionMap DualFisheyeDirections(const DualFisheyeGeometry& g) {
+  return MapDirections(g.frameWidth(), g.frameWidth() / 2, [&](int x, int y, Vec3* v) {
+    return DualFisheyePixelDirection(g, x, y, v);
+  });
+}
+
+DirectionMap SingleFisheyeDirections(const SingleFisheyeCircle& c, int width, int height) {
+  return MapDirections(width, height, [&](int x, int y, Vec3* v) {
+    return SingleFisheyePixelDirection(c, x, y, v);
+  });
+}
+
+RgbImage Shade(const DirectionMap& map, const RgbImage& scene, double yaw) {
+  RgbImage out(map.width, map.height);
+  ForEachRow(map.height, [&](int y) {
+    for (int x = 0; x < map.width; ++x) {
+      const std::size_t i = std::size_t(y) * map.width + x;
+      if (!map.inside[i]) continue;
+      double rgb[3];
+      SampleEquirect(scene, {map.lonLat[2 * i] + yaw, map.lonLat[2 * i + 1]}, rgb);
+      uint8_t* px = out.At(x, y);
+      for (int k = 0; k < 3; ++k) px[k] = uint8_t(std::lround(std::clamp(rgb[k], 0.0, 255.0)));
     }
   });
   return out;
 }
 
+RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const RgbImage& scene) {
+  return Shade(DualFisheyeDirections(g), scene);
+}
+
 RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
                              const RgbImage& scene) {
-  RgbImage out(width, height);
-  ForEachRow(height, [&](int y) {
-    for (int x = 0; x < width; ++x) {
-      Vec3 v{};
-      const bool inside = SingleFisheyePixelDirection(c, x, y, &v);
-      Shade(scene, inside, v, out.At(x, y));
-    }
-  });
-  return out;
+  return Shade(SingleFisheyeDirections(c, width, height), scene);
 }
 
 }  // namespace kuvo::scene

@@ -10,6 +10,9 @@
 // measures `polar` from lens A's axis and `longitude` around it, from the
 // camera's right (longitude 0) towards up (longitude pi/2). The single
 // fisheye looks to the front, its image upright.
+#include <cstdint>
+#include <vector>
+
 #include "calibration/lens_geometry.h"
 #include "calibration/lens_tables.h"
 #include "tools/scene/equirect_scene.h"
@@ -29,6 +32,21 @@ Vec3 SingleLensVector(double theta, double phi);
 // by Newton steps on the continuous table model.
 bool DualFisheyePixelDirection(const DualFisheyeGeometry& g, double x, double y, Vec3* out);
 bool SingleFisheyePixelDirection(const SingleFisheyeCircle& c, double x, double y, Vec3* out);
+
+// The scene direction of every pixel of a picture, worked out once so that
+// many frames (a turning scene, say) can be shaded cheaply.
+struct DirectionMap {
+  int width = 0;
+  int height = 0;
+  std::vector<float> lonLat;    // per pixel: lon, lat (radians)
+  std::vector<uint8_t> inside;  // per pixel: 1 when the lens recorded it
+};
+DirectionMap DualFisheyeDirections(const DualFisheyeGeometry& g);
+DirectionMap SingleFisheyeDirections(const SingleFisheyeCircle& c, int width, int height);
+
+// The picture of `scene` turned by `yaw` radians about the vertical axis
+// (positive: the scene moves to the left); black outside the circles.
+RgbImage Shade(const DirectionMap& map, const RgbImage& scene, double yaw = 0);
 
 // frameWidth x frameWidth/2 picture; black outside the circles.
 RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const RgbImage& scene);

@@ -1,0 +1,12 @@
+#pragma once
+// synth_image: a photo stitched in-process by the photo stitcher (the
+// program itself calls the stitcher directly; this keeps the library's name
+// meaningful for any other caller).
+#include <cstdint>
+
+namespace kuvo::convert {
+
+// Input JPEG, output JPEG path, rotation in degrees. 0 or the stitcher's code.
+int32_t StitchPhoto(const char* input, const char* output, int32_t rotation);
+
+}  // namespace kuvo::convert

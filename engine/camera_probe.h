@@ -1,0 +1,24 @@
+#pragma once
+// Whether a file may be played, and how: reads its camera type, its frame
+// size and, for fisheye cameras, builds its lens tables. Plain C++ (the
+// player's window side lives in vlc_player.*).
+#include <cstdint>
+#include <string>
+
+namespace kuvo {
+
+struct CameraProbe {
+  int32_t nCameraType = 0;  // ReadCameraType's answer (or its error code)
+  int32_t nWidth = 0;       // frame size MediaInfo reports, 0 when unknown
+  int32_t nHeight = 0;
+  int32_t nStartMode = 2;   // 3 for a single fisheye, 2 otherwise
+  bool bLensTables = false; // table A (and B for a dual fisheye) were built
+};
+
+// Returns 0 accepted, 1 not from a qualified camera and not a stitched
+// panorama (or its lens record is unusable). The tables must hold the
+// dual-fisheye size (18,824 floats) each; table B is left alone for a single
+// fisheye. Path in UTF-8; an empty path is passed on as none.
+int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float* pTableB, CameraProbe* out);
+
+}  // namespace kuvo

@@ -1,0 +1,80 @@
+#include "engine/frame_path.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/frame_size.h"
+#include "engine/vlc_player.h"
+#include "render/opengl_render.h"
+
+namespace kuvo {
+
+namespace {
+
+// libvlc calls the format callback with the opaque pointer given at
+// connection (the player) for every video output it opens, and the other
+// callbacks with what the format callback stored (the frame context).
+unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+                unsigned* lines) {
+  auto* player = static_cast<CVlcPlayer*>(*opaque);
+  COpenglRender* render = player->Renderer();
+  std::printf("in vout_format\n");
+  std::printf("glRender instance:%p\n", static_cast<void*>(render));
+
+  auto* context = new (std::nothrow) FrameContext{};
+  if (!context) return 0;
+  *opaque = context;
+  const FrameSize size = FitFrameToPicture({*width, *height}, player->nWidth, player->nHeight);
+  context->pRender = render;
+  context->pPlayer = player;
+  context->nWidth = size.width;
+  context->nHeight = size.height;
+  context->nBytes = size.width * size.height * 4;
+  context->pPixels = static_cast<uint8_t*>(std::malloc(context->nBytes));
+  if (!context->pPixels) return 0;
+  if (render) {
+    render->InitShader();
+    render->SetVideoFrame(static_cast<int>(size.width), static_cast<int>(size.height));
+  }
+
+  std::memcpy(chroma, "RV32", 4);
+  *width = size.width;
+  *height = size.height;
+  pitches[0] = size.width * 4;
+  lines[0] = size.height;
+  return 1;
+}
+
+void Cleanup(void* opaque) {
+  std::printf("in vout_cleanup\n");
+  auto* context = static_cast<FrameContext*>(opaque);
+  if (!context) return;
+  if (context->pRender) context->pRender->ReleaseGL();
+  std::free(context->pPixels);
+  delete context;
+}
+
+void* Lock(void* opaque, void** planes) {
+  planes[0] = static_cast<FrameContext*>(opaque)->pPixels;
+  return nullptr;
+}
+
+void Unlock(void*, void*, void* const*) {}
+
+void Display(void* opaque, void*) {
+  auto* context = static_cast<FrameContext*>(opaque);
+  // Drawing ends before the engine may decode into the buffer again.
+  if (COpenglRender* render = context->pRender) render->RenderFrame(context->pPixels);
+  context->pPlayer->NoteFrameDrawn(context->pPixels, context->nWidth, context->nHeight);
+}
+
+}  // namespace
+
+void FramePath::Connect(CVlcPlayer* player) {
+  player->table.libvlc_video_set_format_callbacks(player->pMediaPlayer, Format, Cleanup);
+  player->table.libvlc_video_set_callbacks(player->pMediaPlayer, Lock, Unlock, Display, player);
+}
+
+}  // namespace kuvo

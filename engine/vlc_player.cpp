@@ -1,0 +1,332 @@
+#include "engine/vlc_player.h"
+
+#include <QWindow>
+
+#include <cstdio>
+#include <new>
+
+#include "app/program_folders.h"
+#include "engine/engine_file_names.h"
+#include "engine/frame_path.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "render/opengl_render.h"
+
+namespace kuvo {
+
+namespace {
+
+void OnEngineEvent(const libvlc_event_t* event, void* data) {
+  auto* player = static_cast<CVlcPlayer*>(data);
+  const PlayerEventSink sink = player->pfnEventSink;
+  if (!sink) return;
+  switch (event->type) {
+    case libvlc_MediaPlayerEndReached:
+      sink(player, PLAYER_END, 0, 0);
+      break;
+    case libvlc_MediaPlayerPaused:
+      sink(player, PLAYER_PAUSED, 0, 0);
+      break;
+    case libvlc_MediaPlayerPlaying:
+      sink(player, PLAYER_PLAYING, 0, static_cast<int32_t>(player->GetLength()));
+      break;
+    default:
+      break;
+  }
+}
+
+void OnEnginePosition(const libvlc_event_t* event, void* data) {
+  auto* player = static_cast<CVlcPlayer*>(data);
+  if (const PlayerEventSink sink = player->pfnEventSink) {
+    const int position = static_cast<int>(event->u.media_player_position_changed.new_position * 100);
+    sink(player, PLAYER_POSITION, static_cast<uintptr_t>(position), 0);
+  }
+}
+
+}  // namespace
+
+CVlcPlayer::CVlcPlayer() {
+  report = engine::BindEngine(&table);
+  hMediaInfo = std::make_unique<mediainfo::Handle>();
+  // The driver's OpenGL level decides between panorama and plain display;
+  // a renderer on a window of its own finds it and is dropped again.
+  {
+    QWindow window;
+    window.resize(1, 1);
+    COpenglRender probe(&window);
+    nGLLevel = probe.NGLMajor();
+  }
+}
+
+CVlcPlayer::~CVlcPlayer() { Close(); }
+
+void CVlcPlayer::ReleaseMediaPlayer() {
+  if (!pMediaPlayer) return;
+  // Stopping joins the video output, which runs the cleanup callback: the
+  // frame context and the GL context are gone before the player is.
+  table.libvlc_media_player_stop(pMediaPlayer);
+  table.libvlc_media_player_release(pMediaPlayer);
+  pMediaPlayer = nullptr;
+}
+
+int CVlcPlayer::Open(const std::string& path, bool bImage) {
+  if (!report.playback_ready) return 0;
+  if (!pInstance) {
+    pInstance = table.libvlc_new(0, nullptr);
+    if (!pInstance) {
+      nState = kStateNothing;
+      return 0;
+    }
+  }
+  if (nState != kStateNothing && hVideoWnd) {
+    // The owner stops and resets its controls before the new file is set up.
+    SendWindowMessage(hVideoWnd->Owner(), msg::kPlayerEvent, PLAYER_END, 0);
+  }
+  if (bImageMode) {
+    bImageMode = 0;
+    if (pRender) {
+      // The engine's video thread is the next user of the context.
+      pRender->ReleaseGL();
+    }
+    if (hVideoWnd && !imgPlain.isNull()) hVideoWnd->ShowPlainImage(QImage());
+    imgPlain = QImage();
+  }
+  return bImage ? OpenStillImage(path) : OpenVideo(path);
+}
+
+void CVlcPlayer::CreateRenderer() {
+  if (pRender) return;
+  pRender = std::make_unique<COpenglRender>(hVideoWnd ? hVideoWnd->Surface() : nullptr,
+                                            hVideoWnd ? hVideoWnd->Receiver() : nullptr);
+}
+
+int CVlcPlayer::OpenStillImage(const std::string& path) {
+  std::printf("Open a jpg file\n");
+  CreateRenderer();
+  bImageMode = 1;
+  if (pRender->NGLMajor() >= 2) {
+    if (hVideoWnd) hVideoWnd->TakeFocus();
+    pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
+    pRender->InitShader();
+    pRender->SetMode(nStartMode);
+    requests = ViewRequests();
+    requests.fZoomFov = CurrentFov();
+    return pRender->LoadImageFile(path.c_str()) == 0 ? 1 : 0;
+  }
+  if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
+  QImage image;
+  if (image.load(QString::fromStdString(path))) {
+    imgPlain = image;
+    hVideoWnd->ShowPlainImage(imgPlain);
+  }
+  return 1;
+}
+
+libvlc_media_t* CVlcPlayer::NewMedia(const std::string& path, const std::string& extra_option) {
+  libvlc_media_t* media = table.libvlc_media_new_path(pInstance, path.c_str());
+  if (!media) return nullptr;
+  if (table.libvlc_media_add_option) {
+    if (!strRotation.empty()) {
+      table.libvlc_media_add_option(media, ":video-filter=transform");
+      table.libvlc_media_add_option(media, (":transform-type=" + strRotation).c_str());
+    }
+    if (!extra_option.empty()) table.libvlc_media_add_option(media, extra_option.c_str());
+  }
+  return media;
+}
+
+int CVlcPlayer::OpenVideo(const std::string& path) {
+  if (pMedia) {
+    table.libvlc_media_release(pMedia);
+    pMedia = nullptr;
+  }
+  strRotation.clear();
+  strRecordOption.clear();
+  bEngineRecording = 0;
+  strPath = path;
+  pMedia = NewMedia(path, "");
+  if (!pMedia) return 0;
+  ReleaseMediaPlayer();
+  pMediaPlayer = table.libvlc_media_player_new_from_media(pMedia);
+  if (!pMediaPlayer) return 0;
+  CreateRenderer();
+
+  bPlainVideo = pRender->NGLMajor() < 2;
+  if (bPlainVideo) {
+    if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
+  } else {
+    pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
+    requests.bDrag = requests.bFling = false;
+    pRender->SetMode(nStartMode);
+    requests.fZoomFov = CurrentFov();
+  }
+  ConnectMediaPlayer();
+  nState = kStateOpened;
+  return 1;
+}
+
+void CVlcPlayer::ConnectMediaPlayer() {
+  if (bPlainVideo) {
+    if (hVideoWnd && hVideoWnd->Surface())
+      table.libvlc_media_player_set_xwindow(pMediaPlayer, static_cast<uint32_t>(hVideoWnd->Surface()->winId()));
+  } else {
+    FramePath::Connect(this);
+  }
+  libvlc_event_manager_t* events = table.libvlc_media_player_event_manager(pMediaPlayer);
+  table.libvlc_event_attach(events, libvlc_MediaPlayerEndReached, OnEngineEvent, this);
+  table.libvlc_event_attach(events, libvlc_MediaPlayerPlaying, OnEngineEvent, this);
+  table.libvlc_event_attach(events, libvlc_MediaPlayerPaused, OnEngineEvent, this);
+  table.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnEnginePosition, this);
+}
+
+void CVlcPlayer::Play() {
+  if (nState == kStateNothing || !pMediaPlayer) return;
+  table.libvlc_media_player_play(pMediaPlayer);
+  nState = kStatePlaying;
+  if (hVideoWnd) hVideoWnd->TakeFocus();
+}
+
+void CVlcPlayer::Pause() {
+  if (nState == kStateNothing) return;
+  if (pMediaPlayer) {
+    table.libvlc_media_player_pause(pMediaPlayer);
+    nState = kStatePaused;
+  }
+  if (hVideoWnd) hVideoWnd->TakeFocus();
+}
+
+void CVlcPlayer::Stop() {
+  ResetView();
+  if (nState != kStateNothing && pMediaPlayer) {
+    ReleaseMediaPlayer();
+    nState = kStateStopped;
+  }
+}
+
+void CVlcPlayer::Close() {
+  ReleaseMediaPlayer();
+  if (pMedia) {
+    table.libvlc_media_release(pMedia);
+    pMedia = nullptr;
+  }
+  if (pInstance) {
+    table.libvlc_release(pInstance);
+    pInstance = nullptr;
+  }
+  nState = kStateNothing;
+  bEngineRecording = 0;
+  if (pRender) {
+    if (bImageMode) pRender->ReleaseGL();
+    pRender.reset();
+  }
+  bImageMode = 0;
+  pTableA.reset();
+  pTableB.reset();
+  if (!imgPlain.isNull()) {
+    if (hVideoWnd) hVideoWnd->ShowPlainImage(QImage());
+    imgPlain = QImage();
+  }
+}
+
+void CVlcPlayer::SetVolume(int nVolume) {
+  if (nState == kStateNothing || !pMediaPlayer) return;
+  table.libvlc_audio_set_volume(pMediaPlayer, static_cast<int>(nVolume * 1.25));
+}
+
+void CVlcPlayer::SetMute(bool bMute) {
+  if (nState == kStateNothing || !pMediaPlayer) return;
+  table.libvlc_audio_set_mute(pMediaPlayer, bMute ? 1 : 0);
+}
+
+void CVlcPlayer::SetPosition(int nPercent) {
+  if (!pMediaPlayer) return;
+  table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
+}
+
+int CVlcPlayer::IsPlaying() const { return pMediaPlayer ? table.libvlc_media_player_is_playing(pMediaPlayer) : 0; }
+
+int64_t CVlcPlayer::GetTime() const { return pMediaPlayer ? table.libvlc_media_player_get_time(pMediaPlayer) : 0; }
+
+int64_t CVlcPlayer::GetLength() const {
+  if (!pMediaPlayer || !pMedia) return 0;
+  return table.libvlc_media_get_duration(pMedia);
+}
+
+void CVlcPlayer::NextFrame() {
+  if (pMediaPlayer) table.libvlc_media_player_next_frame(pMediaPlayer);
+}
+
+int CVlcPlayer::RestartWithOption(const std::string& option) {
+  if (!pMediaPlayer || strPath.empty()) return -1;
+  const int64_t length = GetLength();
+  const int64_t time = GetTime();
+  const bool paused = nState == kStatePaused;
+  libvlc_media_t* media = NewMedia(strPath, option);
+  if (!media) return -1;
+  ReleaseMediaPlayer();
+  table.libvlc_media_release(pMedia);
+  pMedia = media;
+  pMediaPlayer = table.libvlc_media_player_new_from_media(pMedia);
+  if (!pMediaPlayer) {
+    nState = kStateStopped;
+    return -1;
+  }
+  ConnectMediaPlayer();
+  table.libvlc_media_player_play(pMediaPlayer);
+  if (length > 0 && time > 0)
+    table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(time) / static_cast<float>(length));
+  if (paused) table.libvlc_media_player_pause(pMediaPlayer);
+  return 0;
+}
+
+int CVlcPlayer::SetRotation(int nDegrees) {
+  // The turn reaches the engine's own picture only; a panorama's lens
+  // tables describe the unturned frame, so panoramas are not turned.
+  if (!pMediaPlayer || nState == kStateNothing || !bPlainVideo) {
+    std::printf("SetRotation: only a plainly shown video can be turned\n");
+    return -1;
+  }
+  strRotation = nDegrees == 0 ? std::string() : std::to_string(nDegrees);
+  return RestartWithOption(bEngineRecording ? strRecordOption : std::string());
+}
+
+int CVlcPlayer::TakeEngineSnapshot(std::string* written) {
+  if (!pMediaPlayer) return -1;
+  unsigned width = 200;
+  unsigned height = 200;
+  table.libvlc_video_get_size(pMediaPlayer, 0, &width, &height);
+  const std::string folder = app::GetProgramFolders().snapshots;
+  if (!EnsureDirectory(folder)) return -1;
+  const std::string path = folder + EngineSnapshotName(CurrentUtcStamp());
+  if (table.libvlc_video_take_snapshot(pMediaPlayer, 0, path.c_str(), width, height) != 0) return -1;
+  if (written) *written = path;
+  return 0;
+}
+
+int CVlcPlayer::ToggleEngineRecording(std::string* written) {
+  if (nState == kStateStopped || !pMediaPlayer) return -1;
+  if (bEngineRecording) {
+    // Restarting without the duplicating output closes the recording.
+    bEngineRecording = 0;
+    strRecordOption.clear();
+    return RestartWithOption("");
+  }
+  const std::string folder = app::GetProgramFolders().records;
+  if (!EnsureDirectory(folder)) return -1;
+  const std::string path = folder + EngineFileStem(CurrentUtcStamp()) + ".mp4";
+  // The path goes inside a quoted stream-output chain: a folder name that
+  // could close the quote is refused rather than spliced in.
+  if (path.find_first_of("'{}") != std::string::npos) return -1;
+  // The stream is duplicated: one copy is shown as before, the other is
+  // written as it comes from the demuxer, without re-encoding.
+  strRecordOption = ":sout=#duplicate{dst=display,dst=std{access=file,mux=mp4,dst='" + path + "'}}";
+  if (RestartWithOption(strRecordOption) != 0) {
+    strRecordOption.clear();
+    return -1;
+  }
+  bEngineRecording = 1;
+  if (written) *written = path;
+  return 0;
+}
+
+}  // namespace kuvo

@@ -1,0 +1,186 @@
+#pragma once
+// CVlcPlayer: the one object through which a window plays media. It owns
+// the VLC engine instance, the media player of the open file, the renderer
+// that draws the panorama, the lens tables of the open file and the view
+// requests of the user. It decides per file whether the file is accepted,
+// which view mode it starts in and whether it is shown as a panorama or
+// plainly.
+//
+// Every operation runs on the owner's user-interface thread. The engine
+// calls the video callbacks on its video-output thread, where the renderer
+// uploads and draws each decoded picture before the callback returns; its
+// event thread only hands events to the event sink.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+#include "engine/engine_binding.h"
+#include "engine/mediainfo_binding.h"
+#include "engine/video_window.h"
+#include "platform/message_ids.h"
+#include "render/view_modes.h"
+
+namespace kuvo {
+
+class COpenglRender;
+class CVlcPlayer;
+
+// Event codes handed to the event sink and carried by the owner's messages.
+constexpr uint32_t PLAYER_END = msg::kPlayerEnd;
+constexpr uint32_t PLAYER_PAUSED = msg::kPlayerPaused;
+constexpr uint32_t PLAYER_PLAYING = msg::kPlayerPlaying;
+constexpr uint32_t PLAYER_POSITION = msg::kPlayerPositionChanged;
+
+// Player states.
+enum PlayerState : int32_t {
+  kStateNothing = 0,
+  kStateOpened = 1,
+  kStatePlaying = 2,
+  kStatePaused = 3,
+  kStateStopped = 4,
+};
+
+// Called on an engine thread; must only post.
+using PlayerEventSink = void (*)(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
+
+// Sees every decoded picture on the video-output thread right after it was
+// drawn (tests and benchmarks look at the frame path through it).
+using FrameObserver = void (*)(void* user, const uint8_t* pixels, uint32_t width, uint32_t height);
+
+// What the format callback makes for one video output.
+struct FrameContext {
+  COpenglRender* pRender;
+  uint32_t nWidth;
+  uint32_t nHeight;
+  uint32_t nBytes;  // nWidth x nHeight x 4
+  uint8_t* pPixels;
+  CVlcPlayer* pPlayer;
+};
+
+class CVlcPlayer {
+ public:
+  CVlcPlayer();
+  ~CVlcPlayer();
+  CVlcPlayer(const CVlcPlayer&) = delete;
+  CVlcPlayer& operator=(const CVlcPlayer&) = delete;
+
+  // The owner sets these after construction.
+  void SetVideoWindow(IVideoWindow* window) { hVideoWnd = window; }
+  void SetEventSink(PlayerEventSink sink) { pfnEventSink = sink; }
+  IVideoWindow* VideoWindow() const { return hVideoWnd; }
+
+  // 0 accepted, 1 not from a qualified camera and not stitched, -1 out of
+  // memory. Path in UTF-8.
+  int ProbeFile(bool bImage, const std::string& path);
+  // 1 shown or ready to play, 0 not (engine failure, or plain display
+  // declined). Follows a successful ProbeFile of the same file.
+  int Open(const std::string& path, bool bImage);
+  void Play();
+  void Pause();
+  void Stop();
+  void Close();
+
+  void SetVolume(int nVolume);  // 0 .. 80
+  void SetMute(bool bMute);
+  void SetPosition(int nPercent);  // 0 .. 100
+  int IsPlaying() const;
+  int64_t GetTime() const;
+  int64_t GetLength() const;
+  void NextFrame();
+
+  // Turns the plainly shown picture (0, 90, 180, 270). 0 on success, -1
+  // when it cannot be done (nothing plays, or the picture is a panorama:
+  // the lens tables describe the unturned frame).
+  int SetRotation(int nDegrees);
+  // The engine's own picture of the current frame into "snapshots/" of the
+  // executable folder. 0 on success, -1 otherwise. The path written is
+  // returned through `written` when given.
+  int TakeEngineSnapshot(std::string* written = nullptr);
+  // Starts or stops the engine's own recording of the playing stream into
+  // "records/". 0 done, -1 unavailable or failed. Nothing when stopped.
+  int ToggleEngineRecording(std::string* written = nullptr);
+
+  void ResetView();
+  // Applies the pending view requests, then redraws a still image.
+  void Refresh();
+  void SetZoom(int nDirection);
+  void SetDrag(float dx, float dy);
+  void SetFling(float vx, float vy);
+  // The view-mode commands of the floating panel: 0 .. 6 a mode, 8 the
+  // direction toggle, 9 reset.
+  void SetViewMode(int nMode);
+  void SetUpsideDown(bool bUpsideDown);
+
+  // Counters and hooks for tests, the benchmark and diagnostics.
+  uint64_t FramesDrawn() const { return nFramesDrawn.load(std::memory_order_relaxed); }
+  void SetFrameObserver(FrameObserver observer, void* user) {
+    pfnFrameObserver = observer;
+    pObserverUser = user;
+  }
+  bool PlaybackReady() const { return report.playback_ready; }
+  const engine::BindingReport& BindingProblems() const { return report; }
+  COpenglRender* Renderer() const { return pRender.get(); }
+  bool HasMediaPlayer() const { return pMediaPlayer != nullptr; }
+  // Video-output thread, after each picture was drawn.
+  void NoteFrameDrawn(const uint8_t* pixels, uint32_t width, uint32_t height) {
+    nFramesDrawn.fetch_add(1, std::memory_order_relaxed);
+    if (pfnFrameObserver) pfnFrameObserver(pObserverUser, pixels, width, height);
+  }
+
+  // Engine table and binding report.
+  engine::EngineTable table;
+  engine::BindingReport report;
+  std::unique_ptr<mediainfo::Handle> hMediaInfo;
+  std::atomic<int32_t> nState{kStateNothing};
+  libvlc_instance_t* pInstance = nullptr;
+  libvlc_media_player_t* pMediaPlayer = nullptr;
+  libvlc_media_t* pMedia = nullptr;
+  IVideoWindow* hVideoWnd = nullptr;
+  int32_t nGLLevel = 0;
+  std::unique_ptr<COpenglRender> pRender;
+  // Zoom, drag and fling requests of the user, applied by Refresh. The
+  // zoom value also holds the current field of view after each open.
+  ViewRequests requests;
+  int32_t bImageMode = 0;
+  int32_t nCameraType = 0;
+  int32_t nWidth = 0;
+  int32_t nHeight = 0;
+  std::unique_ptr<float[]> pTableA;
+  std::unique_ptr<float[]> pTableB;
+  int32_t nStartMode = kModePlanet;  // kModeHalfball for a single fisheye
+  QImage imgPlain;
+  PlayerEventSink pfnEventSink = nullptr;
+  int32_t bEngineRecording = 0;
+
+ private:
+  void CreateRenderer();
+  int OpenStillImage(const std::string& path);
+  int OpenVideo(const std::string& path);
+  // Current mesh's field of view, or the renderer's fallback.
+  float CurrentFov() const;
+  // Diagonal of the video window in pixels.
+  float VideoDiagonal() const;
+  void ReleaseMediaPlayer();
+  // Media with the options of the current rotation or recording.
+  libvlc_media_t* NewMedia(const std::string& path, const std::string& extra_option);
+  // Replaces the playing media by the same file with other options, at the
+  // same time (the engine takes filters and stream outputs only when a
+  // media starts).
+  int RestartWithOption(const std::string& option);
+  // Video callbacks (or the engine's own window) and events of a new media
+  // player.
+  void ConnectMediaPlayer();
+
+  std::string strPath;         // the open video
+  std::string strRotation;     // media option turning the plain picture
+  std::string strRecordOption;  // stream output of the engine recording
+  bool bPlainVideo = false;    // the engine draws by itself
+  std::atomic<uint64_t> nFramesDrawn{0};
+  FrameObserver pfnFrameObserver = nullptr;
+  void* pObserverUser = nullptr;
+};
+
+}  // namespace kuvo

@@ -1,0 +1,78 @@
+#include "export/job_arguments.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kuvo::exporter {
+
+TimeRange RangeFromPercent(int lowerPercent, int upperPercent, int64_t mediaLengthMs) {
+  TimeRange r;
+  r.startMs = lowerPercent * mediaLengthMs / 100;
+  r.lengthMs = (upperPercent - lowerPercent) * mediaLengthMs / 100;
+  return r;
+}
+
+TimeRange WidenShortRange(TimeRange range) {
+  if (range.lengthMs < 1000) {
+    range.startMs = std::max<int64_t>(0, range.startMs - 1000);
+    range.lengthMs += 1000;
+  }
+  return range;
+}
+
+std::string FormatClock(int64_t ms) {
+  if (ms < 0) ms = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(ms / 3600000),
+                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
+  return text;
+}
+
+std::vector<std::string> BuildConvertArguments(const std::string& input, const std::string& output,
+                                               TimeRange range, Quality quality, bool streamCopy) {
+  std::vector<std::string> a = {"ffmpeg", "-d", "-ss", FormatClock(range.startMs), "-i", input,
+                                "-t", FormatClock(range.lengthMs)};
+  if (streamCopy) {
+    a.insert(a.end(), {"-c", "copy"});
+  } else if (quality == Quality::kLow) {
+    a.insert(a.end(), {"-b:v", "4096k", "-r", "15", "-profile:v", "main", "-preset", "veryfast", "-refs", "1",
+                       "-bf", "0"});
+  } else if (quality == Quality::kMedium) {
+    a.insert(a.end(), {"-b:v", "10000k", "-profile:v", "main", "-preset", "veryfast", "-refs", "2", "-bf", "1"});
+  } else {
+    a.insert(a.end(), {"-b:v", "20000k"});
+  }
+  a.push_back(output);
+  return a;
+}
+
+int HighQualityFlag(Quality quality, bool streamCopy) { return !streamCopy && quality == Quality::kHigh ? 1 : 0; }
+
+std::vector<std::string> BuildMergeArguments(const std::string& listPath, const std::string& output) {
+  return {"ffmpeg", "-f", "concat", "-i", listPath, "-c", "copy", output};
+}
+
+std::string BuildConcatList(const std::vector<std::string>& inputs) {
+  std::string text;
+  for (const std::string& path : inputs) {
+    text += "file '";
+    for (char c : path) {
+      if (c == '\'') {
+        text += "'\\''";  // close the quote, an escaped quote, reopen
+      } else {
+        text += c;
+      }
+    }
+    text += "'\n";
+  }
+  return text;
+}
+
+std::vector<char*> ArgumentPointers(std::vector<std::string>& arguments) {
+  std::vector<char*> p;
+  for (std::string& s : arguments) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace kuvo::exporter

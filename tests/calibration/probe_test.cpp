@@ -1,0 +1,105 @@
+// kuvo-cli probe on each kind of generated file, as a user runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+
+#include "engine/mediainfo_binding.h"
+#include "scratch_dir.h"
+#include "tools/fixtures/camera_files.h"
+
+namespace kuvo {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Place;
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+Result Probe(const std::string& args) {
+  const std::string command = std::string(KUVO_CLI) + " probe " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  Result r;
+  if (!pipe) return r;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) r.out += buffer;
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+class ProbeCommand : public testing::ScratchDir {
+ protected:
+  std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+  fixtures::VideoSpec spec_;
+};
+
+TEST_F(ProbeCommand, AnswersInJsonOnEveryKindOfFile) {
+  const bool mediaInfo = mediainfo::Bind() == 1;
+  std::string error;
+  const std::string video = PathOf("camera.mp4"), photo = PathOf("camera.jpg");
+  const std::string panoVideo = PathOf("pano.mp4"), panoPhoto = PathOf("pano.JPG");
+  ASSERT_TRUE(fixtures::WriteCameraVideo(video, spec_, fixtures::PatternFrames(),
+                                         fixtures::StoredRecord(fixtures::CameraItems(2)), Place::kTrak, "udat",
+                                         &error));
+  ASSERT_TRUE(fixtures::WriteCameraPhoto(photo, fixtures::TestPattern(96, 48),
+                                         fixtures::StoredRecord(fixtures::CameraItems(1)), false, &error));
+  ASSERT_TRUE(fixtures::WriteStitchedVideo(panoVideo, spec_, fixtures::PatternFrames(), &error, true));
+  ASSERT_TRUE(fixtures::WriteStitchedPhoto(panoPhoto, fixtures::TestPattern(80, 40), &error));
+  const std::string high = Write("high.bin", fixtures::StoredRecord(fixtures::CameraItems(1234)));
+
+  struct Case { std::string path; int type; bool stitched; int width, height; };
+  const Case cases[] = {
+      {video, 2, false, 64, 32}, {photo, 1, false, 96, 48}, {panoVideo, 1001, true, 64, 32},
+      {panoPhoto, 1001, true, 80, 40}, {high, 512, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Result r = Probe("--json " + Quoted(c.path));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_NE(r.out.find("\"camera_type\": " + std::to_string(c.type) + ","), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("\"stitched\": ") + (c.stitched ? "true" : "false")), std::string::npos) << r.out;
+    const int w = mediaInfo ? c.width : 0, h = mediaInfo ? c.height : 0;
+    EXPECT_NE(r.out.find("\"width\": " + std::to_string(w) + ", \"height\": " + std::to_string(h)),
+              std::string::npos) << r.out;
+  }
+}
+
+TEST_F(ProbeCommand, ExplainsCodesInPlainWords) {
+  fixtures::RecordOptions broken;
+  broken.dropCipherBytes = 4;
+  struct Case { Bytes file; const char* words; };
+  const Case cases[] = {
+      {Bytes(300, 'n'), "1001 (no sync word in the payload (1005))"},
+      {fixtures::StoredRecord(fixtures::CameraItems(2), broken), "-1 (the calibration record could not be decrypted)"},
+      {{}, "1002 (the file is empty)"},
+      {fixtures::StoredRecord({fixtures::LensItem(28)}), "1015 (no camera-type item"},
+      {fixtures::StoredRecord(fixtures::CameraItems(700)), "700 (camera type 700: no lens tables)"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Probe(Quoted(Write("file.mp4", c.file)));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(std::string("Camera type:  ") + c.words), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("This file is not captured by a qualified camera!"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(ProbeCommand, RefusesWhatItCannotOpen) {
+  Result r = Probe(Quoted(PathOf("missing.mp4")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No such file"), std::string::npos) << r.out;
+  r = Probe(Quoted(dir_.string()));
+  EXPECT_EQ(r.status, 1);
+  r = Probe("");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("usage"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kuvo

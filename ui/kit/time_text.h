@@ -1,0 +1,11 @@
+#pragma once
+// Times shown to the user: hours, minutes and seconds, at least two digits
+// each; hours may take more (360,000 s shows 100:00:00).
+#include <cstdint>
+#include <string>
+
+namespace kuvo::ui {
+
+std::string FormatClock(int64_t milliseconds);
+
+}  // namespace kuvo::ui
