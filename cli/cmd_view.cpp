@@ -184,7 +184,7 @@ int RunView(int argc, char** argv) {
   QWindow window;
   window.resize(o.width, o.height);
   COpenglRender render(&window);
-  if (render.nGLMajor < 2) return Fail(o.input, "the OpenGL driver does not offer OpenGL 2.0");
+  if (render.NGLMajor() < 2) return Fail(o.input, "the OpenGL driver does not offer OpenGL 2.0");
   render.BuildModels(source.cameraType, source.width, source.height, source.tableA.data(),
                      source.tableB.data());
   render.SetMode(o.mode);

@@ -7,7 +7,7 @@
 // How a caller drives it:
 //   1. Create the renderer on the user-interface thread with the video
 //      window (a QWindow; embed it with QWidget::createWindowContainer). The
-//      constructor probes the driver: nGLMajor < 2 means no OpenGL 2.0 and
+//      constructor probes the driver: NGLMajor() < 2 means no OpenGL 2.0 and
 //      nothing will ever be drawn. Notifications (kFrameDrawn after every view
 //      step, kScreenshotSaved) are posted to `pNotify`, by default the window.
 //   2. Per opened file, while nothing draws: BuildModels(camera type, frame
@@ -68,10 +68,6 @@ class COpenglRender {
   void SetCamera(int nMode, std::optional<float> fYaw, std::optional<float> fPitch,
                  std::optional<float> fFov);
 
-  // Major OpenGL version of the driver, probed by the constructor; below 2
-  // nothing is ever drawn. Read-only for callers.
-  int nGLMajor = 0;
-
   // Drawing thread.
   // 0 ready, 1 the driver lacks OpenGL 2.0, -1 GLEW failed, -2 a shader did not build.
   int InitShader();
@@ -81,6 +77,9 @@ class COpenglRender {
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
 
+  // Major OpenGL version of the driver, probed by the constructor; below 2
+  // nothing is ever drawn.
+  int NGLMajor() const { return nGLMajor; }
   bool UsesBlendingShader() const { return bBlendingProgram; }
   int ShownMode() const { return nMode.load(); }
   CViewModes& Views() { return *pViews; }
@@ -135,6 +134,7 @@ class COpenglRender {
   bool bInitialised = false;
   bool bTexAlloc = false;
   bool bBlendingProgram = false;
+  int nGLMajor = 0;
 };
 
 }  // namespace kuvo

@@ -21,7 +21,7 @@ TEST(OldDriver, NothingIsCreatedOrDrawn) {
   QWindow window;
   window.resize(64, 64);
   COpenglRender render(&window, &log);
-  EXPECT_EQ(render.nGLMajor, 1);
+  EXPECT_EQ(render.NGLMajor(), 1);
   render.BuildModels(0, 64, 32, nullptr, nullptr);
   render.SetMode(kModeSphere);
   EXPECT_EQ(render.InitShader(), 1);

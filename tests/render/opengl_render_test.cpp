@@ -30,7 +30,7 @@ class OpenglRenderTest : public testing::Test {
     window = std::make_unique<QWindow>();
     window->resize(w, h);
     render = std::make_unique<COpenglRender>(window.get(), &log);
-    ASSERT_GE(render->nGLMajor, 2) << "these tests need OpenGL 2.0 (Mesa)";
+    ASSERT_GE(render->NGLMajor(), 2) << "these tests need OpenGL 2.0 (Mesa)";
   }
 
   std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }

@@ -114,7 +114,7 @@ TEST_F(SceneView, DualFisheyeSceneOnTheSphereWithoutASeam) {
   window.resize(300, 300);
   MessageLog log;
   COpenglRender render(&window, &log);
-  ASSERT_GE(render.nGLMajor, 2);
+  ASSERT_GE(render.NGLMajor(), 2);
   for (const auto& para : {test::DualCamera(2), test::DualCamera(1000, 1.004f)}) {
     SCOPED_TRACE(testing::Message() << "lens model " << para.lLensModel);
     DualFisheyeGeometry geometry;
