@@ -107,4 +107,12 @@ void SeamWarp::Apply(double theta, double phi, double* thetaOut, double* phiOut)
   *phiOut = warped;
 }
 
+int SeamWarp::Piece(double theta, double phi) const {
+  if (count_ <= 0) return 0;
+  int i = 0;
+  while (i < count_ - 1 && !(target_[i].At(theta) <= phi && phi < target_[i + 1].At(theta))) ++i;
+  if (i < count_ - 1) return i;
+  return phi < target_[0].At(theta) ? i : i + 1;
+}
+
 }  // namespace kuvo

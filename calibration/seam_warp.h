@@ -20,6 +20,12 @@ class SeamWarp {
   // (theta, phi) of lens B -> (theta', phi'); phi' is kept below pi.
   void Apply(double theta, double phi, double* thetaOut, double* phiOut) const;
 
+  // Which linear piece of the warp Apply uses at (theta, phi): the pair of
+  // neighbouring lines phi falls between, and for the pair that closes the
+  // circle the side of the cut. Within one piece the warp is smooth, so
+  // the photo stitcher interpolates positions only inside a piece.
+  int Piece(double theta, double phi) const;
+
   struct Line {
     double x1, y1, x2, y2;  // endpoints: x an angle, y a polar angle (radians)
     double slope, icpt;

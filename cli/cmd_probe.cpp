@@ -1,6 +1,7 @@
 // kuvo-cli probe [--json] FILE: what the player would make of a file before
 // opening it: the camera type from its calibration record, whether it is an
-// already stitched panorama, and its frame size.
+// already stitched panorama, and its frame size; with --dump-tables, the lens
+// tables it would build, as raw float32 files.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,13 +12,14 @@
 #include "calibration/input_file.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
+#include "cli/lens_table_dump.h"
 #include "engine/mediainfo_binding.h"
 
 namespace kuvo::cli {
 
 namespace {
 
-constexpr char kUsage[] = "probe [--json] FILE";
+constexpr char kUsage[] = "probe [--json] [--dump-tables DIR] FILE";
 
 struct Probe {
   std::string path;
@@ -100,16 +102,39 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-void PrintJson(const Probe& p) {
+void PrintJson(const Probe& p, const LensTableDump* dump) {
   const CameraTypeReport& r = p.record;
+  std::string tables;
+  if (dump) {
+    tables = ", \"lens_tables\": {\"built\": " + std::string(dump->builderRan ? "true" : "false") +
+             ", \"result\": " + std::to_string(dump->result) + ", \"rows\": " + std::to_string(dump->rows) +
+             ", \"files\": [";
+    for (size_t i = 0; i < dump->files.size(); ++i) tables += (i ? ", " : "") + JsonString(dump->files[i]);
+    tables += "]";
+    if (!dump->error.empty()) tables += ", \"error\": " + JsonString(dump->error);
+    tables += "}";
+  }
   std::printf(
       "{\"file\": %s, \"kind\": \"%s\", \"camera_type\": %d, \"camera_type_meaning\": %s, "
       "\"record_source\": \"%s\", \"record_result\": %d, \"record_result_meaning\": %s, "
-      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"}\n",
+      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"%s}\n",
       JsonString(p.path).c_str(), p.image ? "image" : "video", r.cameraType,
       JsonString(CameraTypeMeaning(r)).c_str(), SourceName(r.source), r.pipelineResult,
       JsonString(DescribeCalibrationResult(r.pipelineResult)).c_str(), r.hasLens ? r.lensSize : 0,
-      p.stitched ? "true" : "false", p.width, p.height, Verdict(p));
+      p.stitched ? "true" : "false", p.width, p.height, Verdict(p), tables.c_str());
+}
+
+void PrintTableDump(const Probe& p, const LensTableDump& dump) {
+  if (!dump.builderRan) {
+    std::printf("Lens tables:  none for camera type %d\n", p.record.cameraType);
+    return;
+  }
+  std::printf("Lens tables:  builder result %d (%s)", dump.result, DescribeCalibrationResult(dump.result));
+  for (size_t i = 0; i < dump.files.size(); ++i) {
+    std::printf("%s %s", i ? "," : "; wrote", dump.files[i].c_str());
+  }
+  if (!dump.files.empty()) std::printf(" (%d rows of 181 pairs each)", dump.rows);
+  std::printf("\n");
 }
 
 void PrintWords(const Probe& p) {
@@ -141,9 +166,12 @@ void PrintWords(const Probe& p) {
 int RunProbe(int argc, char** argv) {
   bool json = false;
   const char* path = nullptr;
+  const char* dumpDir = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--json")) {
       json = true;
+    } else if (!std::strcmp(argv[i], "--dump-tables") && i + 1 < argc && !dumpDir) {
+      dumpDir = argv[++i];
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
@@ -171,10 +199,19 @@ int RunProbe(int argc, char** argv) {
   ReadCameraTypeReport(path, &p.record);
   p.stitched = IsStitchedFile(path) == 1;
   mediainfo::QueryFrameSize(p.path, p.image, &p.width, &p.height);
+  // The tables come from the same builders, readers and frame size as the
+  // player uses when it opens the file.
+  LensTableDump dump;
+  if (dumpDir) dump = DumpLensTables(dumpDir, path, p.record.cameraType, p.image, p.width, p.height);
   if (json) {
-    PrintJson(p);
+    PrintJson(p, dumpDir ? &dump : nullptr);
   } else {
     PrintWords(p);
+    if (dumpDir) PrintTableDump(p, dump);
+  }
+  if (!dump.error.empty()) {
+    std::fprintf(stderr, "kuvo-cli probe: %s\n", dump.error.c_str());
+    return 1;
   }
   return 0;
 }

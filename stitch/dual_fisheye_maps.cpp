@@ -1,0 +1,430 @@
+// Maps of a dual-fisheye frame into an equirectangular picture W x W/2.
+//
+// Each lens covers N = trunc(W/2 * fov / 180) columns (made even) centred on
+// its axis: lens A the middle of the picture (axis at x = W/2), lens B the
+// two outer parts (axis at x = 0, wrapping round). The seams lie at W/4 and
+// 3W/4; over B = min(N - W/2, 48) columns (even) around each seam the lens
+// beyond the seam fades in with weights trunc(k / B * 255).
+//
+// Destination column x, row y look in the direction a (angle from the lens
+// axis, left to right) and b (polar angle, pi at the top), one pixel being
+// pi / (W/2). In the lens: theta = acos(sin b cos a) from its axis and phi
+// the angle in its image; lens B first corrects phi by its seam mode and
+// the seam warp. The image radius is the lens curve at theta scaled to the
+// circle, times the column radius scale at phi.
+//
+// The exact position is evaluated on a grid of nodes and interpolated in
+// between (MapOptions::gridStep); chroma samples are positioned at the
+// centres of their 2 x 2 luma blocks on the same grid, so chroma is as
+// exact as luma.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <new>
+
+#include "calibration/calibration_codes.h"
+#include "calibration/lens_geometry.h"
+#include "jpeg/jpeg_codec.h"
+#include "stitch/map_building.h"
+#include "stitch/parallel_for.h"
+#include "stitch/stitch_maps.h"
+
+namespace kuvo::stitch {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kMaxBlend = 48;
+// Node positions far outside the frame are clamped anyway; keep them small
+// enough for fixed point whatever a hostile record says.
+constexpr double kPositionLimit = 1 << 20;
+
+struct Layout {
+  int width = 0;   // W: source width, destination width
+  int height = 0;  // W / 2
+  int columns = 0;  // N
+  int blend = 0;    // B
+  int seam1 = 0;    // W / 4
+  int seam2 = 0;    // 3W / 4
+  // Columns each lens fills: lens A [aBegin, aEnd) ; lens B [0, bEnd1) and [bBegin2, W).
+  int aBegin = 0, aEnd = 0, bEnd1 = 0, bBegin2 = 0;
+};
+
+Layout MakeLayout(int width, double fovDegrees) {
+  Layout l;
+  l.width = width;
+  l.height = width / 2;
+  l.columns = TruncateToInt(l.height * fovDegrees / 180);
+  if (l.columns % 2) l.columns -= 1;
+  const int overlap = l.columns - l.height;
+  l.blend = std::clamp(overlap, 0, kMaxBlend) / 2 * 2;
+  l.seam1 = width / 4;
+  l.seam2 = 3 * width / 4;
+  const int h = l.blend / 2;
+  l.aBegin = l.seam1 - h;
+  l.aEnd = l.seam2 + h;
+  l.bEnd1 = l.seam1 + h;
+  l.bBegin2 = l.seam2 - h;
+  return l;
+}
+
+// Exact source position (in the lens's half, before clamping) of the
+// direction shown at destination position (x, y), continuous coordinates.
+class LensProjector {
+ public:
+  LensProjector(const DualFisheyeGeometry& geometry, const Layout& layout, const float* columnScale)
+      : g_(geometry), layout_(layout), columnScale_(columnScale), step_(kPi / layout.height) {}
+
+  // `piece`, when given, receives the seam warp's piece (lens B).
+  PixelPos At(int lens, double x, double y, int* piece = nullptr) const {
+    const double a = lens == kLensA ? (x - layout_.width / 2) * step_
+                                    : (x <= layout_.width / 2 ? x : x - layout_.width) * step_;
+    const double b = kPi - y * step_;
+    const double sb = AwayFromZero(std::sin(b));
+    const double cb = std::cos(b);
+    const double ca = AwayFromZero(std::cos(a));
+    const double sa = std::sin(a);
+    const double theta = std::acos(std::clamp(sb * ca, -1.0, 1.0));
+    const double q = sb * sa;
+    const double phi0 = std::asin(cb / std::sqrt(cb * cb + q * q));
+    double phi = q < 0 ? kPi - phi0 : (q > 0 && cb < 0 ? phi0 + 2 * kPi : phi0);
+    if (phi >= kPi) phi -= 2 * kPi;
+    if (!(phi == phi)) phi = 0;
+    double t = theta, p = phi;
+    if (lens == kLensB) {
+      const double seamPhi = g_.SeamColumnAngle(phi);
+      g_.WarpLensB(theta, seamPhi, &t, &p);
+      if (piece) *piece = g_.seamWarp().Piece(theta, seamPhi);
+    }
+    const int index = std::clamp(TruncateToInt((p + kPi) / step_ + 0.5), 0, layout_.width - 1);
+    PixelPos pos = g_.LensPixel(lens, t, p, columnScale_[index]);
+    pos.x = Limit(pos.x);
+    pos.y = Limit(pos.y);
+    return pos;
+  }
+
+ private:
+  static double AwayFromZero(double v) {
+    constexpr double kMin = 0.0001;
+    return std::fabs(v) >= kMin ? v : (v < 0 ? -kMin : kMin);
+  }
+  static double Limit(double v) { return v == v ? std::clamp(v, -kPositionLimit, kPositionLimit) : 0; }
+
+  const DualFisheyeGeometry& g_;
+  const Layout& layout_;
+  const float* columnScale_;
+  double step_;
+};
+
+// Exact positions of one lens at every gridStep-th destination column and
+// row; node columns beyond the picture let the last cells interpolate too.
+struct NodeGrid {
+  int step = 8;
+  int columns = 0;
+  int rows = 0;
+  std::vector<PixelPos> nodes[2];  // per lens, row after row
+  std::vector<int> pieces;         // lens B's seam warp piece at each node
+  // Cells (indexed like their top-left node) where interpolation would
+  // stray: every sample there is evaluated exactly.
+  std::vector<uint8_t> exact[2];
+  const PixelPos& At(int lens, int row, int column) const {
+    return nodes[lens][static_cast<size_t>(row) * columns + column];
+  }
+  bool Exact(int lens, int row, int column) const {
+    return exact[lens][static_cast<size_t>(row) * columns + column] != 0;
+  }
+};
+
+// The seam warp is smooth within each of its pieces but bends where one
+// piece meets the next, and strongly warped records bend it inside a piece
+// too. A cell is evaluated sample by sample when its corners lie in
+// different pieces, or when the second differences of the nodes around it
+// say linear interpolation would stray by more than this (pixels). Lens A
+// and the seam modes are smooth.
+constexpr double kCurvatureTolerance = 0.1;
+
+bool NeedsNode(const Layout& l, int lens, int x, int step) {
+  if (lens == kLensA) return x > l.aBegin - 2 * step && x < l.aEnd + 2 * step;
+  return x < l.bEnd1 + 2 * step || x > l.bBegin2 - 2 * step;
+}
+
+// Fills entries for samples i in [first, end) of one destination row. The
+// unturned position of sample i is i (luma) or 2i + 0.5 (chroma, the centre
+// of its 2 x 2 luma block); `row` holds the node positions of the row, one
+// per node column. Source coordinates are (pos + shift) * factor, clamped to
+// [lo, hi] per axis.
+struct RowTarget {
+  double shiftX, shiftY, factor;
+  int loX, hiX, loY, hiY;
+};
+
+// Where sample i's entry goes: data[origin + step * i].
+struct Sink {
+  MapEntry* data;
+  ptrdiff_t origin;
+  ptrdiff_t step;
+};
+
+inline int64_t ToFixed(double v) {
+  const double scaled = v * (1 << kFixedShift);
+  return static_cast<int64_t>(scaled + (scaled >= 0 ? 0.5 : -0.5));
+}
+
+struct FixedBounds {
+  int64_t loX, hiX, loY, hiY;
+  explicit FixedBounds(const RowTarget& t)
+      : loX(int64_t{t.loX} << kFixedShift), hiX(int64_t{t.hiX} << kFixedShift),
+        loY(int64_t{t.loY} << kFixedShift), hiY(int64_t{t.hiY} << kFixedShift) {}
+};
+
+// The 8 bytes of an entry (little-endian layout of MapEntry).
+inline uint64_t Pack(int64_t fx, int64_t fy, const FixedBounds& b) {
+  fx = std::min(std::max(fx, b.loX), b.hiX);
+  fy = std::min(std::max(fy, b.loY), b.hiY);
+  const uint64_t wx = FractionWeight(fx);
+  const uint64_t wy = FractionWeight(fy);
+  return static_cast<uint64_t>(fx >> kFixedShift) | (255 - wx) << 16 | wx << 24 |
+         static_cast<uint64_t>(fy >> kFixedShift) << 32 | (255 - wy) << 48 | wy << 56;
+}
+
+template <typename Exact>
+void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int first, int end,
+              const RowTarget& target, const Exact& exactAt, const Sink& sink) {
+  const double scale = chroma ? 2 : 1;
+  const double offset = chroma ? 0.5 : 0;
+  const FixedBounds bounds(target);
+  // Locals, so the stores below cannot be taken to change them.
+  MapEntry* const out = sink.data + sink.origin;
+  const ptrdiff_t step = sink.step;
+  auto put = [out, step](int i, uint64_t packed) { std::memcpy(out + step * i, &packed, sizeof packed); };
+  int i = first;
+  while (i < end) {
+    const int k = (chroma ? 2 * i : i) / gridStep;
+    const int cellEnd = std::min(end, chroma ? ((k + 1) * gridStep - 1) / 2 + 1 : (k + 1) * gridStep);
+    if (exactAt.IsExact(k)) {
+      for (; i < cellEnd; ++i) {
+        const PixelPos p = exactAt.At(scale * i + offset);
+        put(i, Pack(ToFixed((p.x + target.shiftX) * target.factor), ToFixed((p.y + target.shiftY) * target.factor),
+                    bounds));
+      }
+      continue;
+    }
+    const double s = (scale * i + offset - static_cast<double>(k) * gridStep) / gridStep;
+    const PixelPos& p0 = row[k];
+    const PixelPos& p1 = row[k + 1];
+    const double x0 = (p0.x + target.shiftX) * target.factor, x1 = (p1.x + target.shiftX) * target.factor;
+    const double y0 = (p0.y + target.shiftY) * target.factor, y1 = (p1.y + target.shiftY) * target.factor;
+    int64_t fx = ToFixed(x0 + (x1 - x0) * s);
+    int64_t fy = ToFixed(y0 + (y1 - y0) * s);
+    const int64_t dx = ToFixed((x1 - x0) * scale / gridStep);
+    const int64_t dy = ToFixed((y1 - y0) * scale / gridStep);
+    for (; i < cellEnd; ++i, fx += dx, fy += dy) put(i, Pack(fx, fy, bounds));
+  }
+}
+
+class DualBuilder {
+ public:
+  DualBuilder(const DualFisheyeGeometry& geometry, const Layout& layout, int sourceHeight, int rotation,
+              const MapOptions& options, StitchMaps* maps)
+      : g_(geometry), l_(layout), sourceHeight_(sourceHeight), options_(options), maps_(maps),
+        luma_(layout.width, layout.height, rotation),
+        chroma_(layout.width / 2, (layout.height + 1) / 2, rotation) {}
+
+  int Build() {
+    try {
+      std::vector<float> columnScale(l_.width);
+      g_.PhotoColumnScale(l_.width, columnScale.data());
+      const LensProjector projector(g_, l_, columnScale.data());
+      if (!AllocatePlaneMap(luma_, 0, &maps_->luma) || !AllocatePlaneMap(chroma_, 128, &maps_->chroma))
+        return kCalibOutOfMemory;
+      MakeBands();
+      grid_.step = std::max(1, options_.gridStep);
+      grid_.columns = l_.width / grid_.step + 2;
+      grid_.rows = l_.height / grid_.step + 2;
+      for (auto& nodes : grid_.nodes) nodes.assign(static_cast<size_t>(grid_.columns) * grid_.rows, PixelPos{0, 0});
+      grid_.pieces.assign(static_cast<size_t>(grid_.columns) * grid_.rows, 0);
+      ParallelFor(grid_.rows, options_.threads, [&](int r) { EvaluateNodeRow(projector, r); });
+      for (auto& flags : grid_.exact) flags.assign(static_cast<size_t>(grid_.columns) * grid_.rows, 0);
+      if (g_.seamWarp().active() && grid_.step > 1)
+        ParallelFor(grid_.rows - 1, options_.threads, [&](int r) { FlagBentCells(r); });
+      projector_ = &projector;
+      const int cellRows = (l_.height + grid_.step - 1) / grid_.step;
+      ParallelFor(cellRows, options_.threads, [&](int r) { FillCellRow(r); });
+    } catch (const std::bad_alloc&) {
+      return kCalibOutOfMemory;
+    }
+    return kCalibOk;
+  }
+
+ private:
+  void MakeBands() {
+    const int h = l_.blend / 2;
+    std::vector<uint8_t> weights(l_.blend);
+    for (int k = 0; k < l_.blend; ++k)
+      weights[k] = static_cast<uint8_t>(TruncateToInt(static_cast<double>(k) / l_.blend * 255));
+    std::vector<uint8_t> chromaWeights;
+    for (int k = 0; k < l_.blend; k += 2) chromaWeights.push_back(weights[k]);
+    if (l_.blend == 0) return;
+    // Band 1: lens B then lens A rising; band 2: lens A then lens B rising.
+    for (int seam : {l_.seam1, l_.seam2}) {
+      maps_->luma.bands.push_back(MakeColumnBand(luma_, seam - h, l_.blend, weights.data()));
+      maps_->chroma.bands.push_back(
+          MakeColumnBand(chroma_, ChromaColumn(seam - h), static_cast<int>(chromaWeights.size()), chromaWeights.data()));
+    }
+  }
+
+  // First chroma column whose left luma column is at or after luma column x.
+  static int ChromaColumn(int x) { return (x + 1) / 2; }
+
+  void EvaluateNodeRow(const LensProjector& projector, int r) {
+    for (int lens : {kLensA, kLensB})
+      for (int k = 0; k < grid_.columns; ++k) {
+        const int x = k * grid_.step;
+        if (NeedsNode(l_, lens, x, grid_.step)) {
+          const size_t at = static_cast<size_t>(r) * grid_.columns + k;
+          grid_.nodes[lens][at] = projector.At(lens, x, r * grid_.step, &grid_.pieces[at]);
+        }
+      }
+  }
+
+  // Bound on the interpolation error near node (r, k) of lens B: an eighth
+  // of its largest second difference, in either direction.
+  double Curvature(int r, int k) const {
+    auto bend = [](const PixelPos& a, const PixelPos& b, const PixelPos& c) {
+      return std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y) / 8;
+    };
+    double worst = 0;
+    const PixelPos& centre = grid_.At(kLensB, r, k);
+    if (k > 0 && k + 1 < grid_.columns && NeedsNode(l_, kLensB, (k - 1) * grid_.step, grid_.step) &&
+        NeedsNode(l_, kLensB, (k + 1) * grid_.step, grid_.step))
+      worst = bend(grid_.At(kLensB, r, k - 1), centre, grid_.At(kLensB, r, k + 1));
+    if (r > 0 && r + 1 < grid_.rows)
+      worst = std::max(worst, bend(grid_.At(kLensB, r - 1, k), centre, grid_.At(kLensB, r + 1, k)));
+    return worst;
+  }
+
+  void FlagBentCells(int r) {
+    for (int k = 0; k + 1 < grid_.columns; ++k) {
+      const int x = k * grid_.step;
+      if (!NeedsNode(l_, kLensB, x, grid_.step) || !NeedsNode(l_, kLensB, x + grid_.step, grid_.step)) continue;
+      const size_t at = static_cast<size_t>(r) * grid_.columns + k;
+      const int piece = grid_.pieces[at];
+      bool bent = grid_.pieces[at + 1] != piece || grid_.pieces[at + grid_.columns] != piece ||
+                  grid_.pieces[at + grid_.columns + 1] != piece;
+      for (int dr = 0; dr < 2 && !bent; ++dr)
+        for (int dk = 0; dk < 2 && !bent; ++dk) bent = Curvature(r + dr, k + dk) > kCurvatureTolerance;
+      if (bent) grid_.exact[kLensB][at] = 1;
+    }
+  }
+
+  // Node positions of one lens interpolated to unturned row position y.
+  void RowPositions(int lens, double y, std::vector<PixelPos>* row) const {
+    const int r = std::min(static_cast<int>(y / grid_.step), grid_.rows - 2);
+    const double t = (y - static_cast<double>(r) * grid_.step) / grid_.step;
+    row->resize(grid_.columns);
+    for (int k = 0; k < grid_.columns; ++k) {
+      const PixelPos& a = grid_.At(lens, r, k);
+      const PixelPos& b = grid_.At(lens, r + 1, k);
+      (*row)[k] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    }
+  }
+
+  // Luma and chroma source bounds of a lens: its half of the frame, leaving
+  // room for the second sample of the bilinear read.
+  RowTarget Target(int lens, bool chroma) const {
+    const int half = l_.width / 2;
+    const int offset = lens == kLensB ? half : 0;
+    const int rows = std::min(half, sourceHeight_);
+    if (!chroma) return {double(offset), 0, 1, offset, offset + half - 2, 0, rows - 2};
+    // Chroma sample c covers luma samples 2c and 2c + 1: centre 2c + 0.5.
+    return {offset - 0.5, -0.5, 0.5, offset / 2, (offset + half) / 2 - 2, 0, rows / 2 - 2};
+  }
+
+  void FillCellRow(int cellRow) {
+    std::vector<PixelPos> row;
+    const int y0 = cellRow * grid_.step;
+    const int y1 = std::min(y0 + grid_.step, l_.height);
+    for (int y = y0; y < y1; ++y) FillRow(y, false, &row);
+    for (int cy = y0 / 2; cy < (y1 + 1) / 2 && cy < chroma_.height; ++cy) FillRow(cy, true, &row);
+  }
+
+  // One unturned row of the luma (or chroma) plane: both lenses' spans,
+  // primary entries and the second entries of the bands.
+  void FillRow(int y, bool chroma, std::vector<PixelPos>* row) {
+    const Orientation& o = chroma ? chroma_ : luma_;
+    PlaneMap& map = chroma ? maps_->chroma : maps_->luma;
+    auto column = [&](int lumaX) { return chroma ? ChromaColumn(lumaX) : lumaX; };
+    Sink primary{map.entries.get(), 0, 0};
+    o.RowStart(y, &primary.origin, &primary.step);
+    const int h = l_.blend / 2;
+
+    for (int lens : {kLensA, kLensB}) {
+      const double rowY = chroma ? 2 * y + 0.5 : y;
+      RowPositions(lens, rowY, row);
+      const RowTarget target = Target(lens, chroma);
+      const int cellRow = std::min(static_cast<int>(rowY / grid_.step), grid_.rows - 2);
+      const ExactCells exact{this, lens, cellRow, rowY};
+      if (lens == kLensA) {
+        FillSpan(*row, grid_.step, chroma, column(l_.seam1 + h), column(l_.aEnd), target, exact, primary);
+      } else {
+        FillSpan(*row, grid_.step, chroma, 0, column(l_.bEnd1), target, exact, primary);
+        FillSpan(*row, grid_.step, chroma, column(l_.aEnd), o.width, target, exact, primary);
+      }
+      if (l_.blend == 0) continue;
+      // The rising lens of each band: A over the first seam, B over the
+      // second. (The other lens's samples there are its primary entries.)
+      BlendBand& band = map.bands[lens == kLensA ? 0 : 1];
+      const int first = column((lens == kLensA ? l_.seam1 : l_.seam2) - h);
+      const int count = band.weightsAlongX ? band.width : band.height;
+      const ptrdiff_t at = static_cast<ptrdiff_t>(BandIndex(o, band, first, y));
+      const ptrdiff_t step = count > 1 ? static_cast<ptrdiff_t>(BandIndex(o, band, first + 1, y)) - at : 0;
+      const Sink second{band.entries.data(), at - step * first, step};
+      FillSpan(*row, grid_.step, chroma, first, first + count, target, exact, second);
+    }
+  }
+
+  // Cells of one node row that are evaluated sample by sample.
+  struct ExactCells {
+    const DualBuilder* self;
+    int lens, cellRow;
+    double y;
+    bool IsExact(int k) const { return self->grid_.Exact(lens, cellRow, k); }
+    PixelPos At(double x) const { return self->projector_->At(lens, x, y); }
+  };
+
+  const DualFisheyeGeometry& g_;
+  const Layout& l_;
+  int sourceHeight_;
+  const MapOptions& options_;
+  StitchMaps* maps_;
+  Orientation luma_;
+  Orientation chroma_;
+  NodeGrid grid_;
+  const LensProjector* projector_ = nullptr;
+};
+
+}  // namespace
+
+void StitchedSize(int sourceWidth, int rotation, int* width, int* height) {
+  const Orientation o(sourceWidth, sourceWidth / 2, rotation);
+  *width = o.TurnedWidth();
+  *height = o.TurnedHeight();
+}
+
+int BuildDualFisheyeMaps(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
+                         const MapOptions& options, StitchMaps* maps) {
+  if (!maps || sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE)
+    return jpeg::kBadArgument;
+  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  DualFisheyeGeometry geometry;
+  const int rc = geometry.Init(para, sourceWidth);
+  if (rc != kCalibOk) return rc;
+  const Layout layout = MakeLayout(sourceWidth, para.fFov);
+  maps->sourceWidth = sourceWidth;
+  maps->sourceHeight = sourceHeight;
+  StitchedSize(sourceWidth, rotation, &maps->width, &maps->height);
+  DualBuilder builder(geometry, layout, sourceHeight, rotation, options, maps);
+  return builder.Build();
+}
+
+}  // namespace kuvo::stitch
