@@ -1,14 +1,19 @@
-// kuvo-cli probe [--json] FILE: what the player would make of a file before
-// opening it: the camera type from its calibration record, whether it is an
-// already stitched panorama, and its frame size.
+// kuvo-cli probe [--json] [--lens-tables OUT] FILE: what the player would
+// make of a file before opening it: the camera type from its calibration
+// record, whether it is an already stitched panorama, and its frame size;
+// optionally the lens tables it would build, as raw floats.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "calibration/input_file.h"
+#include "calibration/lens_tables.h"
+#include "calibration/lens_uv_builders.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "engine/mediainfo_binding.h"
@@ -17,7 +22,7 @@ namespace kuvo::cli {
 
 namespace {
 
-constexpr char kUsage[] = "probe [--json] FILE";
+constexpr char kUsage[] = "probe [--json] [--lens-tables OUT] FILE";
 
 struct Probe {
   std::string path;
@@ -26,6 +31,10 @@ struct Probe {
   bool stitched = false;
   int width = 0;
   int height = 0;
+  // Only with --lens-tables: the builder's result and the floats it built.
+  bool tablesAsked = false;
+  int32_t tablesResult = 0;
+  std::vector<float> tables;
 };
 
 const char* SourceName(RecordSource source) {
@@ -105,11 +114,15 @@ void PrintJson(const Probe& p) {
   std::printf(
       "{\"file\": %s, \"kind\": \"%s\", \"camera_type\": %d, \"camera_type_meaning\": %s, "
       "\"record_source\": \"%s\", \"record_result\": %d, \"record_result_meaning\": %s, "
-      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"}\n",
+      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"",
       JsonString(p.path).c_str(), p.image ? "image" : "video", r.cameraType,
       JsonString(CameraTypeMeaning(r)).c_str(), SourceName(r.source), r.pipelineResult,
       JsonString(DescribeCalibrationResult(r.pipelineResult)).c_str(), r.hasLens ? r.lensSize : 0,
       p.stitched ? "true" : "false", p.width, p.height, Verdict(p));
+  if (p.tablesAsked) {
+    std::printf(", \"lens_tables_result\": %d, \"lens_tables_floats\": %zu", p.tablesResult, p.tables.size());
+  }
+  std::printf("}\n");
 }
 
 void PrintWords(const Probe& p) {
@@ -136,14 +149,55 @@ void PrintWords(const Probe& p) {
                           ? "the player accepts the file without lens tables"
                           : "This file is not captured by a qualified camera!";
   std::printf("Player:       %s\n", words);
+  if (p.tablesAsked) {
+    if (p.tables.empty()) {
+      std::printf("Lens tables:  not built: %d (%s)\n", p.tablesResult, DescribeCalibrationResult(p.tablesResult));
+    } else {
+      std::printf("Lens tables:  %zu floats (x, y pairs in source pixels)\n", p.tables.size());
+    }
+  }
+}
+
+// Builds the tables the player would build for this file: two for a dual
+// fisheye camera (lens A, then lens B), one for a single fisheye.
+void BuildLensTables(Probe* p) {
+  p->tablesAsked = true;
+  const int32_t type = p->record.cameraType;
+  if (type != kCameraSingleFisheye && type != kCameraDualFisheye) {
+    p->tablesResult = type;
+    return;
+  }
+  const int floats = type == kCameraDualFisheye ? 2 * kDualTableFloats : kSingleTableFloats;
+  std::vector<float> tables(static_cast<size_t>(floats));
+  if (type == kCameraDualFisheye) {
+    p->tablesResult = BuildDualFisheyeUV(p->image ? CameraFileKind::kPhoto : CameraFileKind::kVideo,
+                                         p->path.c_str(), p->width, p->height, tables.data(),
+                                         tables.data() + kDualTableFloats);
+  } else {
+    p->tablesResult = p->image ? BuildSingleFisheyeUVPhoto(p->path.c_str(), p->width, p->height, tables.data())
+                               : BuildSingleFisheyeUV(p->path.c_str(), p->width, p->height, tables.data());
+  }
+  // The single-fisheye builder reports a new circle as 1; both are built.
+  const bool built = p->tablesResult == 0 || (type == kCameraSingleFisheye && p->tablesResult == 1);
+  if (built) p->tables = std::move(tables);
+}
+
+bool WriteFloats(const char* path, const std::vector<float>& values) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen(path, "wb"), &std::fclose);
+  if (!out) return false;
+  if (std::fwrite(values.data(), sizeof(float), values.size(), out.get()) != values.size()) return false;
+  return std::fclose(out.release()) == 0;
 }
 
 int RunProbe(int argc, char** argv) {
   bool json = false;
   const char* path = nullptr;
+  const char* tablesPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--json")) {
       json = true;
+    } else if (!std::strcmp(argv[i], "--lens-tables") && i + 1 < argc && !tablesPath) {
+      tablesPath = argv[++i];
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
@@ -171,10 +225,22 @@ int RunProbe(int argc, char** argv) {
   ReadCameraTypeReport(path, &p.record);
   p.stitched = IsStitchedFile(path) == 1;
   mediainfo::QueryFrameSize(p.path, p.image, &p.width, &p.height);
+  if (tablesPath) BuildLensTables(&p);
   if (json) {
     PrintJson(p);
   } else {
     PrintWords(p);
+  }
+  if (tablesPath) {
+    if (p.tables.empty()) {
+      std::fprintf(stderr, "kuvo-cli probe: no lens tables for '%s': %d (%s)\n", path, p.tablesResult,
+                   DescribeCalibrationResult(p.tablesResult));
+      return 1;
+    }
+    if (!WriteFloats(tablesPath, p.tables)) {
+      std::fprintf(stderr, "kuvo-cli probe: cannot write '%s': %s\n", tablesPath, std::strerror(errno));
+      return 1;
+    }
   }
   return 0;
 }
