@@ -1,6 +1,7 @@
 #include "calibration/lens_uv_builders.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "calibration/calibration_codes.h"
 #include "calibration/lens_records.h"
@@ -57,6 +58,32 @@ int32_t BuildSingleFisheyeUV(const char* path, int width, int height, float* uv)
 
 int32_t BuildSingleFisheyeUVPhoto(const char* path, int width, int height, float* uv) {
   return BuildSingle(CameraFileKind::kPhoto, path, width, height, uv);
+}
+
+FileLensTables BuildLensTablesForFile(const char* path, int32_t cameraType, bool photo, int width,
+                                      int height) {
+  FileLensTables t;
+  const CameraFileKind reader = photo ? CameraFileKind::kPhoto : CameraFileKind::kVideo;
+  if (cameraType == kCameraDualFisheye) {
+    std::vector<float> a(kDualTableFloats), b(kDualTableFloats);
+    t.builderRan = true;
+    t.result = BuildDualFisheyeUV(reader, path, width, height, a.data(), b.data());
+    if (t.result == kCalibOk) {
+      t.rows = kDualTableRows;
+      t.a = std::move(a);
+      t.b = std::move(b);
+    }
+  } else if (cameraType == kCameraSingleFisheye) {
+    std::vector<float> a(kSingleTableFloats);
+    t.builderRan = true;
+    t.result = photo ? BuildSingleFisheyeUVPhoto(path, width, height, a.data())
+                     : BuildSingleFisheyeUV(path, width, height, a.data());
+    if (t.result == 0 || t.result == 1) {
+      t.rows = kSingleTableRows;
+      t.a = std::move(a);
+    }
+  }
+  return t;
 }
 
 }  // namespace kuvo

@@ -4,6 +4,7 @@
 // the tables of lens_tables.h. Paths are UTF-8. Results are calibration
 // result codes (calibration_codes.h); a failed build writes nothing.
 #include <cstdint>
+#include <vector>
 
 #include "calibration/camera_file.h"
 
@@ -26,5 +27,19 @@ int32_t BuildDualFisheyeUV(CameraFileKind reader, const char* path, int width, i
 // 1009 lens item missing or not 28 bytes.
 int32_t BuildSingleFisheyeUV(const char* path, int width, int height, float* uv);
 int32_t BuildSingleFisheyeUVPhoto(const char* path, int width, int height, float* uv);
+
+// The tables the player builds when it opens a file whose camera type is
+// `cameraType` (from ReadCameraType) and whose frame is width x height:
+// camera type 2 the two dual-fisheye tables, type 1 the single-fisheye table
+// (video or photo builder, by `photo`); other types none. Records the
+// builder's result; used by tools that show or dump the tables.
+struct FileLensTables {
+  bool builderRan = false;
+  int32_t result = 0;      // the builder's result code when it ran
+  int rows = 0;            // rows per table: 52 (dual) or 49 (single); 0 none
+  std::vector<float> a, b; // b only for dual fisheye; empty on failure
+};
+FileLensTables BuildLensTablesForFile(const char* path, int32_t cameraType, bool photo, int width,
+                                      int height);
 
 }  // namespace kuvo

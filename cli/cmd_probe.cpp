@@ -1,28 +1,25 @@
-// kuvo-cli probe [--json] [--lens-tables OUT] FILE: what the player would
-// make of a file before opening it: the camera type from its calibration
-// record, whether it is an already stitched panorama, and its frame size;
-// optionally the lens tables it would build, as raw floats.
+// kuvo-cli probe [--json] FILE: what the player would make of a file before
+// opening it: the camera type from its calibration record, whether it is an
+// already stitched panorama, and its frame size; with --dump-tables, the lens
+// tables it would build, as raw float32 files.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "calibration/input_file.h"
-#include "calibration/lens_tables.h"
-#include "calibration/lens_uv_builders.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
+#include "cli/lens_table_dump.h"
 #include "engine/mediainfo_binding.h"
 
 namespace kuvo::cli {
 
 namespace {
 
-constexpr char kUsage[] = "probe [--json] [--lens-tables OUT] FILE";
+constexpr char kUsage[] = "probe [--json] [--dump-tables DIR] FILE";
 
 struct Probe {
   std::string path;
@@ -31,10 +28,6 @@ struct Probe {
   bool stitched = false;
   int width = 0;
   int height = 0;
-  // Only with --lens-tables: the builder's result and the floats it built.
-  bool tablesAsked = false;
-  int32_t tablesResult = 0;
-  std::vector<float> tables;
 };
 
 const char* SourceName(RecordSource source) {
@@ -109,20 +102,39 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-void PrintJson(const Probe& p) {
+void PrintJson(const Probe& p, const LensTableDump* dump) {
   const CameraTypeReport& r = p.record;
+  std::string tables;
+  if (dump) {
+    tables = ", \"lens_tables\": {\"built\": " + std::string(dump->builderRan ? "true" : "false") +
+             ", \"result\": " + std::to_string(dump->result) + ", \"rows\": " + std::to_string(dump->rows) +
+             ", \"files\": [";
+    for (size_t i = 0; i < dump->files.size(); ++i) tables += (i ? ", " : "") + JsonString(dump->files[i]);
+    tables += "]";
+    if (!dump->error.empty()) tables += ", \"error\": " + JsonString(dump->error);
+    tables += "}";
+  }
   std::printf(
       "{\"file\": %s, \"kind\": \"%s\", \"camera_type\": %d, \"camera_type_meaning\": %s, "
       "\"record_source\": \"%s\", \"record_result\": %d, \"record_result_meaning\": %s, "
-      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"",
+      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"%s}\n",
       JsonString(p.path).c_str(), p.image ? "image" : "video", r.cameraType,
       JsonString(CameraTypeMeaning(r)).c_str(), SourceName(r.source), r.pipelineResult,
       JsonString(DescribeCalibrationResult(r.pipelineResult)).c_str(), r.hasLens ? r.lensSize : 0,
-      p.stitched ? "true" : "false", p.width, p.height, Verdict(p));
-  if (p.tablesAsked) {
-    std::printf(", \"lens_tables_result\": %d, \"lens_tables_floats\": %zu", p.tablesResult, p.tables.size());
+      p.stitched ? "true" : "false", p.width, p.height, Verdict(p), tables.c_str());
+}
+
+void PrintTableDump(const Probe& p, const LensTableDump& dump) {
+  if (!dump.builderRan) {
+    std::printf("Lens tables:  none for camera type %d\n", p.record.cameraType);
+    return;
   }
-  std::printf("}\n");
+  std::printf("Lens tables:  builder result %d (%s)", dump.result, DescribeCalibrationResult(dump.result));
+  for (size_t i = 0; i < dump.files.size(); ++i) {
+    std::printf("%s %s", i ? "," : "; wrote", dump.files[i].c_str());
+  }
+  if (!dump.files.empty()) std::printf(" (%d rows of 181 pairs each)", dump.rows);
+  std::printf("\n");
 }
 
 void PrintWords(const Probe& p) {
@@ -149,55 +161,17 @@ void PrintWords(const Probe& p) {
                           ? "the player accepts the file without lens tables"
                           : "This file is not captured by a qualified camera!";
   std::printf("Player:       %s\n", words);
-  if (p.tablesAsked) {
-    if (p.tables.empty()) {
-      std::printf("Lens tables:  not built: %d (%s)\n", p.tablesResult, DescribeCalibrationResult(p.tablesResult));
-    } else {
-      std::printf("Lens tables:  %zu floats (x, y pairs in source pixels)\n", p.tables.size());
-    }
-  }
-}
-
-// Builds the tables the player would build for this file: two for a dual
-// fisheye camera (lens A, then lens B), one for a single fisheye.
-void BuildLensTables(Probe* p) {
-  p->tablesAsked = true;
-  const int32_t type = p->record.cameraType;
-  if (type != kCameraSingleFisheye && type != kCameraDualFisheye) {
-    p->tablesResult = type;
-    return;
-  }
-  const int floats = type == kCameraDualFisheye ? 2 * kDualTableFloats : kSingleTableFloats;
-  std::vector<float> tables(static_cast<size_t>(floats));
-  if (type == kCameraDualFisheye) {
-    p->tablesResult = BuildDualFisheyeUV(p->image ? CameraFileKind::kPhoto : CameraFileKind::kVideo,
-                                         p->path.c_str(), p->width, p->height, tables.data(),
-                                         tables.data() + kDualTableFloats);
-  } else {
-    p->tablesResult = p->image ? BuildSingleFisheyeUVPhoto(p->path.c_str(), p->width, p->height, tables.data())
-                               : BuildSingleFisheyeUV(p->path.c_str(), p->width, p->height, tables.data());
-  }
-  // The single-fisheye builder reports a new circle as 1; both are built.
-  const bool built = p->tablesResult == 0 || (type == kCameraSingleFisheye && p->tablesResult == 1);
-  if (built) p->tables = std::move(tables);
-}
-
-bool WriteFloats(const char* path, const std::vector<float>& values) {
-  std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen(path, "wb"), &std::fclose);
-  if (!out) return false;
-  if (std::fwrite(values.data(), sizeof(float), values.size(), out.get()) != values.size()) return false;
-  return std::fclose(out.release()) == 0;
 }
 
 int RunProbe(int argc, char** argv) {
   bool json = false;
   const char* path = nullptr;
-  const char* tablesPath = nullptr;
+  const char* dumpDir = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--json")) {
       json = true;
-    } else if (!std::strcmp(argv[i], "--lens-tables") && i + 1 < argc && !tablesPath) {
-      tablesPath = argv[++i];
+    } else if (!std::strcmp(argv[i], "--dump-tables") && i + 1 < argc && !dumpDir) {
+      dumpDir = argv[++i];
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
@@ -225,22 +199,19 @@ int RunProbe(int argc, char** argv) {
   ReadCameraTypeReport(path, &p.record);
   p.stitched = IsStitchedFile(path) == 1;
   mediainfo::QueryFrameSize(p.path, p.image, &p.width, &p.height);
-  if (tablesPath) BuildLensTables(&p);
+  // The tables come from the same builders, readers and frame size as the
+  // player uses when it opens the file.
+  LensTableDump dump;
+  if (dumpDir) dump = DumpLensTables(dumpDir, path, p.record.cameraType, p.image, p.width, p.height);
   if (json) {
-    PrintJson(p);
+    PrintJson(p, dumpDir ? &dump : nullptr);
   } else {
     PrintWords(p);
+    if (dumpDir) PrintTableDump(p, dump);
   }
-  if (tablesPath) {
-    if (p.tables.empty()) {
-      std::fprintf(stderr, "kuvo-cli probe: no lens tables for '%s': %d (%s)\n", path, p.tablesResult,
-                   DescribeCalibrationResult(p.tablesResult));
-      return 1;
-    }
-    if (!WriteFloats(tablesPath, p.tables)) {
-      std::fprintf(stderr, "kuvo-cli probe: cannot write '%s': %s\n", tablesPath, std::strerror(errno));
-      return 1;
-    }
+  if (!dump.error.empty()) {
+    std::fprintf(stderr, "kuvo-cli probe: %s\n", dump.error.c_str());
+    return 1;
   }
   return 0;
 }

@@ -252,7 +252,7 @@ class Pipeline {
     const int64_t rel = ts - videoRange_.start;
     if (outRate_.num) {
       const int64_t index = av_rescale_q_rnd(rel, videoTimeBase_, av_inv_q(outRate_),
-                                             static_cast<AVRounding>(AV_ROUND_NEAR_INF));
+                                             static_cast<AVRounding>(AV_ROUND_DOWN));
       if (index <= lastIndex_) return false;
       lastIndex_ = index;
       f->pts = index;

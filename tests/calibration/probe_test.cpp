@@ -89,29 +89,6 @@ TEST_F(ProbeCommand, ExplainsCodesInPlainWords) {
   }
 }
 
-TEST_F(ProbeCommand, WritesTheLensTablesThePlayerWouldBuild) {
-  if (mediainfo::Bind() != 1) GTEST_SKIP() << "the tables need MediaInfo's frame size";
-  std::string error;
-  const std::string video = PathOf("dual.mp4"), photo = PathOf("single.jpg"), tables = PathOf("tables.bin");
-  ASSERT_TRUE(fixtures::WriteCameraVideo(video, spec_, fixtures::PatternFrames(),
-                                         fixtures::StoredRecord(fixtures::CameraItems(2)), Place::kMoov, "udta",
-                                         &error));
-  ASSERT_TRUE(fixtures::WriteCameraPhoto(photo, fixtures::TestPattern(64, 48),
-                                         fixtures::StoredRecord(fixtures::CameraItems(1)), true, &error));
-  Result r = Probe("--json --lens-tables " + Quoted(tables) + " " + Quoted(video));
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\"lens_tables_result\": 0, \"lens_tables_floats\": 37648}"), std::string::npos) << r.out;
-  EXPECT_EQ(fixtures::ReadFile(tables).size(), 37648u * 4);
-  r = Probe("--lens-tables " + Quoted(tables) + " " + Quoted(photo));
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(fixtures::ReadFile(tables).size(), 17738u * 4);
-  // A file without tables says why and fails.
-  r = Probe("--lens-tables " + Quoted(PathOf("none.bin")) + " " +
-            Quoted(Write("high.mp4", fixtures::StoredRecord(fixtures::CameraItems(1000)))));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("no lens tables"), std::string::npos) << r.out;
-}
-
 TEST_F(ProbeCommand, RefusesWhatItCannotOpen) {
   Result r = Probe(Quoted(PathOf("missing.mp4")));
   EXPECT_EQ(r.status, 1);

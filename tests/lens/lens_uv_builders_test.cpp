@@ -135,5 +135,33 @@ TEST_F(LensBuilders, SingleFisheyeResultCodes) {
   EXPECT_EQ(uv[0], -1.0f);
 }
 
+TEST_F(LensBuilders, TablesForAFileFollowTheCameraType) {
+  const DoubleFisheyeCameraPara para = test::DualCamera(2);
+  const std::string dual = Video({fixtures::CameraTypeItem(2), fixtures::LensItem(DualLensBytes(para))}, "d.mp4");
+  FileLensTables t = BuildLensTablesForFile(dual.c_str(), 2, false, 1920, 960);
+  EXPECT_TRUE(t.builderRan);
+  EXPECT_EQ(t.result, 0);
+  EXPECT_EQ(t.rows, 52);
+  ASSERT_EQ(t.b.size(), size_t(kDualTableFloats));
+  EXPECT_EQ(BuildDualFisheyeTables(para, 1920, 960, a.data(), b.data()), 0);
+  EXPECT_EQ(t.a, a);
+  EXPECT_EQ(t.b, b);
+  // The builder's refusal is reported, with no tables.
+  t = BuildLensTablesForFile(dual.c_str(), 2, false, 1920, 1080);
+  EXPECT_EQ(t.result, 1014);
+  EXPECT_TRUE(t.a.empty());
+
+  const std::string single = Photo({fixtures::CameraTypeItem(1), fixtures::LensItem(SingleLensBytes(960, 540, 530))});
+  t = BuildLensTablesForFile(single.c_str(), 1, true, 1920, 1080);
+  EXPECT_TRUE(t.result == 0 || t.result == 1);
+  EXPECT_EQ(t.rows, 49);
+  EXPECT_EQ(t.a.size(), size_t(kSingleTableFloats));
+  EXPECT_TRUE(t.b.empty());
+
+  t = BuildLensTablesForFile(single.c_str(), 512, true, 1920, 1080);
+  EXPECT_FALSE(t.builderRan);
+  EXPECT_EQ(t.rows, 0);
+}
+
 }  // namespace
 }  // namespace kuvo

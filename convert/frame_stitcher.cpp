@@ -1,0 +1,85 @@
+#include "convert/frame_stitcher.h"
+
+#include <cstdio>
+
+#include "calibration/camera_file.h"
+#include "calibration/lens_records.h"
+#include "engine/convert_api.h"
+#include "stitch/parallel_for.h"
+#include "stitch/remap.h"
+#include "stitch/stitch_maps.h"
+
+namespace kuvo::convert {
+
+namespace {
+// Strips of this many luma rows are handed to the cores one by one: small
+// enough to balance, large enough to keep each core on its own cache lines.
+constexpr int kStripRows = 32;
+}  // namespace
+
+struct FrameStitcher::Impl {
+  stitch::StitchMaps maps;
+  int strips = 0;
+  int threads = 0;
+};
+
+FrameStitcher::FrameStitcher() : impl_(std::make_unique<Impl>()) {}
+FrameStitcher::~FrameStitcher() = default;
+
+int FrameStitcher::Init(const std::string& input, int width, int height, int rotation, bool highQuality) {
+  CalibrationRecord record;
+  int r = ReadCalibrationRecord(input.c_str(), CameraFileKind::kVideo, &record);
+  int32_t cameraType = 0;
+  if (r != 0 || !ItemInt32(record.Find(kItemCameraType), &cameraType)) {
+    std::printf("libconvert: %s carries no calibration record (%d)\n", input.c_str(), r);
+    return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+  }
+  const TLVItem* lens = record.Find(kItemLens);
+  if (!LensItemFits(cameraType, lens)) {
+    std::printf("libconvert: camera type %d without usable lens parameters\n", cameraType);
+    return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+  }
+  stitch::MapOptions options;
+  // The better resampling evaluates the lens model at every sample instead
+  // of interpolating it between grid points.
+  options.gridStep = highQuality ? 1 : 8;
+  if (cameraType == 2) {
+    DoubleFisheyeCameraPara para;
+    if (width != 2 * height || !DecodeDoubleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) {
+      std::printf("libconvert: a dual-fisheye frame must be twice as wide as high (%dx%d)\n", width, height);
+      return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+    }
+    r = stitch::BuildDualFisheyeMaps(para, width, height, rotation, options, &impl_->maps);
+  } else {
+    SingleFisheyeCameraPara para;
+    if (!DecodeSingleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+    r = stitch::BuildSingleFisheyeMaps(para, width & ~1, height & ~1, rotation, options, &impl_->maps);
+  }
+  if (r == 1006) return KUVO_CONVERT_ERR_NO_MEMORY;
+  if (r != 0) {
+    std::printf("libconvert: no stitching maps for this record and frame (%d)\n", r);
+    return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+  }
+  impl_->strips = (impl_->maps.height + kStripRows - 1) / kStripRows;
+  impl_->threads = stitch::DefaultThreadCount();
+  return 0;
+}
+
+int FrameStitcher::outputWidth() const { return impl_->maps.width; }
+int FrameStitcher::outputHeight() const { return impl_->maps.height; }
+
+void FrameStitcher::Stitch(const AVFrame* in, AVFrame* out) {
+  const stitch::SourcePicture source{{in->data[0], in->data[1], in->data[2]},
+                                     {in->linesize[0], in->linesize[1], in->linesize[2]}};
+  const stitch::DestinationPicture destination{{out->data[0], out->data[1], out->data[2]},
+                                               {out->linesize[0], out->linesize[1], out->linesize[2]}};
+  const stitch::StitchMaps& maps = impl_->maps;
+  const int height = maps.height;
+  stitch::ParallelFor(impl_->strips, impl_->threads, [&](int strip) {
+    const int begin = strip * kStripRows;
+    const int end = begin + kStripRows < height ? begin + kStripRows : height;
+    stitch::RemapRows(maps, source, destination, begin, end);
+  });
+}
+
+}  // namespace kuvo::convert

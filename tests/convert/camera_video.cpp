@@ -1,0 +1,64 @@
+#include "tests/convert/camera_video.h"
+
+#include <cstring>
+#include <vector>
+
+#include "calibration/lens_geometry.h"
+#include "tools/fixtures/camera_files.h"
+#include "tools/fixtures/record_writer.h"
+#include "tools/scene/equirect_scene.h"
+#include "tools/scene/fisheye_render.h"
+#include "tools/scene/scene_camera_files.h"
+
+namespace kuvo::test {
+
+DoubleFisheyeCameraPara TestCamera() { return scene::ExampleDualCamera(); }
+
+scene::RgbImage SceneAt(int width) { return scene::MakeEquirectScene(width); }
+
+std::vector<uint8_t> LumaOf(const scene::RgbImage& rgb) {
+  std::vector<uint8_t> y(static_cast<size_t>(rgb.width) * rgb.height);
+  for (size_t i = 0; i < y.size(); ++i) {
+    const uint8_t* p = rgb.rgb.data() + 3 * i;
+    y[i] = static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+  }
+  return y;
+}
+
+bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& spec,
+                      std::string* error) {
+  DualFisheyeGeometry g;
+  if (g.Init(camera, spec.width) != 0) {
+    if (error) *error = "lens record rejected";
+    return false;
+  }
+  // From the scene at the panorama's own size: its lines and letters are
+  // drawn in whole pixels, so that is the picture the stitch is compared to.
+  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(spec.width));
+
+  fixtures::VideoSpec video;
+  video.width = spec.width;
+  video.height = spec.width / 2;
+  video.fps = spec.fps;
+  video.frames = spec.frames;
+  video.audio = spec.audio;
+  uint32_t seed = 12345;
+  const fixtures::FrameSource frames = [&](int index, fixtures::RgbImage* frame) {
+    const size_t n = picture.rgb.size();
+    frame->pixels.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      int v = picture.rgb[i];
+      if (spec.brightnessRamp) v = v / 2 + 2 * index;
+      if (spec.noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v += static_cast<int>((seed >> 24) % (2 * spec.noise + 1)) - spec.noise;
+      }
+      frame->pixels[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  };
+
+  return fixtures::WriteCameraVideo(path, video, frames, scene::DualCameraRecord(camera), fixtures::Place::kMoov,
+                                    "udta", error);
+}
+
+}  // namespace kuvo::test
