@@ -1,6 +1,7 @@
 #include "calibration/column_radius_scale.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kuvo {
 
@@ -43,6 +44,7 @@ void SampleRadiusScale(const double curve[kScaleCircle], int count, float* out) 
 }
 
 double RadiusScaleAt(const double curve[kScaleCircle], double p) {
+  if (!std::isfinite(p)) return std::numeric_limits<double>::quiet_NaN();
   p = std::fmod(p, double(kScaleCircle));
   if (p < 0) p += kScaleCircle;
   const int i = int(p);

@@ -74,11 +74,11 @@ SingleFisheyeCircle SingleFisheyeCircleFor(const SingleFisheyeCameraPara& para, 
   const int64_t w = width, h = height;
   SingleFisheyeCircle circle;
   if (w * 3 == h * 4) {
-    circle.lx1 = TruncateToInt((x0 - 240) * s);
+    circle.lx1 = TruncateToInt((double(x0) - 240) * s);
   } else if (w * 10 == h * 18) {
-    circle.lx1 = TruncateToInt(x0 * s + double((w - (16 * h) / 9) / 2));
+    circle.lx1 = TruncateToInt(double(x0) * s + double((w - (16 * h) / 9) / 2));
   } else if (w == h) {
-    circle.lx1 = TruncateToInt((x0 - 420) * s);
+    circle.lx1 = TruncateToInt((double(x0) - 420) * s);
   } else {
     circle.lx1 = TruncateToInt(x0 * s);
   }
