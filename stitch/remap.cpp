@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stitch/parallel_for.h"
+#include "stitch/remap_avx2.h"
 
 namespace kuvo::stitch {
 namespace {
@@ -56,6 +57,13 @@ void RemapPrimaryRow(const PlaneMap& map, const PlaneSet& planes, int y, int x0,
 }
 
 void RemapPrimary(const PlaneMap& map, const PlaneSet& planes, int y, int x0, int x1) {
+  if (HaveAvx2()) {
+    const MapEntry* e = map.entries.get() + static_cast<size_t>(y - map.firstRow) * map.width;
+    for (int c = 0; c < planes.count; ++c)
+      RemapRowAvx2(e + x0, x1 - x0, map.emptyValue, planes.source[c], planes.sourceStride,
+                   planes.destination[c] + static_cast<ptrdiff_t>(y) * planes.destinationStride[c] + x0);
+    return;
+  }
   if (planes.count == 2) {
     if (map.mayBeEmpty) RemapPrimaryRow<2, true>(map, planes, y, x0, x1);
     else RemapPrimaryRow<2, false>(map, planes, y, x0, x1);

@@ -72,8 +72,9 @@ struct Planes {
   int width, height;
   std::vector<uint8_t> p[3];
   explicit Planes(int w, int h) : width(w), height(h) {
-    p[0].resize(static_cast<size_t>(w) * h);
-    p[1].resize(static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2));
+    // Room for the vector remap's reads past the last sample.
+    p[0].resize(static_cast<size_t>(w) * h + kRemapReadSlack);
+    p[1].resize(static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2) + kRemapReadSlack);
     p[2].resize(p[1].size());
   }
   int ChromaWidth() const { return (width + 1) / 2; }
