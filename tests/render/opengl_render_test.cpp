@@ -26,9 +26,16 @@ class OpenglRenderTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
   // A window of the given size with a renderer whose notifications go to `log`.
-  void Open(int w, int h) {
+  // `shown`: the window is on screen (made for raster drawing) before the
+  // renderer takes it, so frames are also presented.
+  void Open(int w, int h, bool shown = false) {
     window = std::make_unique<QWindow>();
     window->resize(w, h);
+    if (shown) {
+      window->show();
+      for (int i = 0; i < 100 && !window->isExposed(); ++i) QCoreApplication::processEvents();
+      ASSERT_TRUE(window->isExposed());
+    }
     render = std::make_unique<COpenglRender>(window.get(), &log);
     ASSERT_GE(render->NGLMajor(), 2) << "these tests need OpenGL 2.0 (Mesa)";
   }
@@ -160,7 +167,7 @@ TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
 }
 
 TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
-  Open(1280, 720);
+  Open(1280, 720, true);
   const Frame frame = EquirectangularFrame(256, 128);
   QImage source(frame.bgra.data(), frame.width, frame.height, QImage::Format_RGB32);
   const std::string photo = Path("photo.png");
