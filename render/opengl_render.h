@@ -77,6 +77,8 @@ class COpenglRender {
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
 
+  // Major OpenGL version of the driver, probed by the constructor; below 2
+  // nothing is ever drawn.
   int NGLMajor() const { return nGLMajor; }
   bool UsesBlendingShader() const { return bBlendingProgram; }
   int ShownMode() const { return nMode.load(); }

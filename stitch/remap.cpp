@@ -20,9 +20,10 @@ inline uint8_t Sample(const uint8_t* plane, int stride, const MapEntry& e) {
 
 void RemapPlaneRows(const PlaneMap& map, const uint8_t* source, int sourceStride, uint8_t* destination,
                     int destinationStride, int rowBegin, int rowEnd) {
-  rowEnd = std::min(rowEnd, map.height);
+  rowBegin = std::max(rowBegin, map.firstRow);
+  rowEnd = std::min(rowEnd, map.firstRow + map.rowCount);
   for (int y = rowBegin; y < rowEnd; ++y) {
-    const MapEntry* e = map.entries.get() + static_cast<size_t>(y) * map.width;
+    const MapEntry* e = map.entries.get() + static_cast<size_t>(y - map.firstRow) * map.width;
     uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destinationStride;
     for (int x = 0; x < map.width; ++x)
       out[x] = e[x].x == kEmptyEntry ? map.emptyValue : Sample(source, sourceStride, e[x]);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/messages.h"
@@ -189,6 +190,52 @@ inline bool FarHit(const std::pair<Vec3, Vec3>& ray, double r, Vec3* hit) {
   const double t = (-b + std::sqrt(disc)) / (2 * a);
   if (t <= 0) return false;
   *hit = {o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]};
+  return true;
+}
+
+// Calls visit(pixel colour, model point) for every 6th pixel whose ray
+// meets the surface (hit gives the model point, or false to skip).
+using SurfaceHit = std::function<bool(const std::pair<Vec3, Vec3>&, Vec3*)>;
+inline void VisitShownPoints(const QImage& image, const Camera& cam, const SurfaceHit& hit,
+                             const std::function<void(int x, int y, const Vec3&)>& visit) {
+  for (int y = 3; y < image.height(); y += 6) {
+    for (int x = 3; x < image.width(); x += 6) {
+      Vec3 p;
+      if (hit(ModelRay(cam, x, y), &p)) visit(x, y, p);
+    }
+  }
+}
+
+// Sphere hit, skipping rays that graze the silhouette.
+inline SurfaceHit SphereHit(double radius) {
+  return [radius](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
+    Vec3 q;
+    if (!FarHit(ray, radius * 0.98, &q)) return false;
+    return FarHit(ray, radius, p);
+  };
+}
+
+// The single-fisheye cap (lens axis +y), up to `edgeDeg` from its pole.
+inline SurfaceHit CapHit(double edgeDeg) {
+  const double edge = std::cos(Rad(edgeDeg));
+  return [edge](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
+    return SphereHit(1.0)(ray, p) && (*p)[1] > edge;
+  };
+}
+
+// The layer's strips in the plane z = 0, mapped back to the cap point they
+// show: the lower strip rings 18..96 degrees at azimuths 0..180, the upper
+// the same rings at 180..360; the joint between them is skipped.
+inline bool LayerHit(const std::pair<Vec3, Vec3>& ray, Vec3* p) {
+  const auto& [o, d] = ray;
+  const double t = -o[2] / d[2];
+  const double x = o[0] + t * d[0], y = o[1] + t * d[1];
+  if (std::abs(x) > 0.45 || std::abs(y) > 0.47 || std::abs(y) < 0.02) return false;
+  const double column = 45 - x * 90 / 0.93;
+  const double row = y < 0 ? 9 + 39 + y * 80 : 40 + y * 80 - 31;
+  const double theta = Rad(2 * row);
+  const double phi = Rad(2 * (y < 0 ? column : 90 + column)) - M_PI / 2;
+  *p = {std::cos(phi) * std::sin(theta), std::cos(theta), std::sin(phi) * std::sin(theta)};
   return true;
 }
 

@@ -26,9 +26,16 @@ class OpenglRenderTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
   // A window of the given size with a renderer whose notifications go to `log`.
-  void Open(int w, int h) {
+  // `shown`: the window is on screen (made for raster drawing) before the
+  // renderer takes it, so frames are also presented.
+  void Open(int w, int h, bool shown = false) {
     window = std::make_unique<QWindow>();
     window->resize(w, h);
+    if (shown) {
+      window->show();
+      for (int i = 0; i < 100 && !window->isExposed(); ++i) QCoreApplication::processEvents();
+      ASSERT_TRUE(window->isExposed());
+    }
     render = std::make_unique<COpenglRender>(window.get(), &log);
     ASSERT_GE(render->NGLMajor(), 2) << "these tests need OpenGL 2.0 (Mesa)";
   }
@@ -48,26 +55,20 @@ class OpenglRenderTest : public testing::Test {
     render->RenderFrame(frame.bgra.data());
   }
 
-  // Compares the picture with the pattern at every 6th pixel whose ray meets
-  // the surface; `expected` gives the model point a pixel shows, or false to
-  // skip it. Returns the number of compared pixels.
-  int Compare(const QImage& image, const Camera& cam,
-              const std::function<bool(const std::pair<Vec3, Vec3>&, Vec3*)>& expected, int tolerance,
+  // Compares the picture with the pattern wherever it shows the surface;
+  // returns the number of compared pixels.
+  int Compare(const QImage& image, const Camera& cam, const SurfaceHit& hit, int tolerance,
               const std::function<bool(const Vec3&)>& onlyWhere = nullptr) {
     int compared = 0;
     int worst = 0;
-    for (int y = 3; y < image.height(); y += 6) {
-      for (int x = 3; x < image.width(); x += 6) {
-        Vec3 p;
-        if (!expected(ModelRay(cam, x, y), &p)) continue;
-        if (onlyWhere && !onlyWhere(p)) continue;
-        const int diff = MaxDifference(PixelAt(image, x, y), PatternColour(p));
-        worst = std::max(worst, diff);
-        EXPECT_LE(diff, tolerance) << "pixel " << x << "," << y << " shows point " << p[0] << " " << p[1]
-                                   << " " << p[2];
-        ++compared;
-      }
-    }
+    VisitShownPoints(image, cam, hit, [&](int x, int y, const Vec3& p) {
+      if (onlyWhere && !onlyWhere(p)) return;
+      const int diff = MaxDifference(PixelAt(image, x, y), PatternColour(p));
+      worst = std::max(worst, diff);
+      EXPECT_LE(diff, tolerance) << "pixel " << x << "," << y << " shows point " << p[0] << " " << p[1]
+                                 << " " << p[2];
+      ++compared;
+    });
     std::printf("compared %d pixels, worst difference %d\n", compared, worst);
     return compared;
   }
@@ -77,15 +78,6 @@ class OpenglRenderTest : public testing::Test {
   std::unique_ptr<QWindow> window;
   std::unique_ptr<COpenglRender> render;
 };
-
-// Sphere hit, skipping rays that graze the silhouette.
-auto SphereHit(double radius) {
-  return [radius](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
-    Vec3 q;
-    if (!FarHit(ray, radius * 0.98, &q)) return false;
-    return FarHit(ray, radius, p);
-  };
-}
 
 TEST_F(OpenglRenderTest, EquirectangularFrameOnTheSphereShowsEachDirection) {
   Open(320, 200);
@@ -150,10 +142,7 @@ TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
   render->BuildModels(kCameraSingleFisheye, 320, 240, single.table.data(), nullptr);
   ASSERT_EQ(render->InitShader(), 0);
   EXPECT_FALSE(render->UsesBlendingShader());
-  const double capEdge = std::cos(Rad(94));
-  auto capHit = [&](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
-    return SphereHit(1.0)(ray, p) && (*p)[1] > capEdge;
-  };
+  const SurfaceHit capHit = CapHit(94);
 
   // Halfball: default pitch 90 looks down the lens axis.
   render->SetMode(kModeHalfball);
@@ -172,25 +161,13 @@ TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
   // Layer: two strips in the plane z = 0 showing rings 18..96 degrees.
   render->SetMode(kModeLayer);
   image = Shot([&] { DrawVideo(single.frame); });
-  auto layerHit = [](const std::pair<Vec3, Vec3>& ray, Vec3* p) {
-    const auto& [o, d] = ray;
-    const double t = -o[2] / d[2];
-    const double x = o[0] + t * d[0], y = o[1] + t * d[1];
-    if (std::abs(x) > 0.45 || std::abs(y) > 0.47 || std::abs(y) < 0.02) return false;
-    const double column = 45 - x * 90 / 0.93;
-    const double row = y < 0 ? 9 + 39 + y * 80 : 40 + y * 80 - 31;
-    const double theta = Rad(2 * row);
-    const double phi = Rad(2 * (y < 0 ? column : 90 + column)) - M_PI / 2;
-    *p = {std::cos(phi) * std::sin(theta), std::cos(theta), std::sin(phi) * std::sin(theta)};
-    return true;
-  };
   // The layer's pitch is 180 and its yaw lives in its table.
-  EXPECT_GT(Compare(image, {0, 180, 85, -1.0, 0, -32, 256, 256, 192}, layerHit, 5), 200);
+  EXPECT_GT(Compare(image, {0, 180, 85, -1.0, 0, -32, 256, 256, 192}, LayerHit, 5), 200);
   render->ReleaseGL();
 }
 
 TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
-  Open(1280, 720);
+  Open(1280, 720, true);
   const Frame frame = EquirectangularFrame(256, 128);
   QImage source(frame.bgra.data(), frame.width, frame.height, QImage::Format_RGB32);
   const std::string photo = Path("photo.png");

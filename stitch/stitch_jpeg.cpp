@@ -1,0 +1,265 @@
+// StitchJpeg: record -> decode (while the maps are built on other cores) ->
+// remap strip by strip on the helper threads while this thread encodes the
+// strips already done, in order.
+#include "stitch/stitch_jpeg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "calibration/calibration_codes.h"
+#include "calibration/camera_file.h"
+#include "calibration/lens_records.h"
+#include "jpeg/jpeg_codec.h"
+#include "stitch/parallel_for.h"
+#include "stitch/photo_picture.h"
+#include "stitch/remap.h"
+#include "stitch/stitch_maps.h"
+
+namespace kuvo {
+namespace {
+
+using stitch::Picture420;
+using stitch::StitchMaps;
+
+constexpr int kStripRows = 16;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+struct EncoderCloser {
+  void operator()(jpeg::Encoder* e) const { jpeg::DestroyEncoder(e); }
+};
+
+int QualityFor(int32_t mode) { return mode == 0 ? 90 : (mode == 1 ? 99 : 100); }
+
+// What the record says, read before the photo is decoded.
+struct Camera {
+  int32_t type = 0;  // 1, 2, or 0 for none
+  SingleFisheyeCameraPara single{};
+  DoubleFisheyeCameraPara dual{};
+};
+
+Camera ReadCamera(const char* path) {
+  Camera camera;
+  auto mode = std::make_unique<JpegCameraMode>();
+  const int32_t type = ReadJpegCameraMode(path, mode.get());
+  if (type == kCameraSingleFisheye &&
+      DecodeSingleFisheyeCameraPara(mode->singleFisheye, sizeof mode->singleFisheye, &camera.single))
+    camera.type = type;
+  if (type == kCameraDualFisheye &&
+      DecodeDoubleFisheyeCameraPara(mode->doubleFisheye, sizeof mode->doubleFisheye, &camera.dual))
+    camera.type = type;
+  return camera;
+}
+
+// Prepares the maps on helper threads while the caller decodes. Upright
+// and half-turned dual-fisheye photos only evaluate the lens nodes here and
+// fill each strip's entries just before it is remapped; the other cases
+// build whole maps.
+class MapBuild {
+ public:
+  MapBuild(const Camera& camera, int width, int height, int rotation) {
+    if (camera.type == 0) return;
+    const int helpers = std::max(1, stitch::DefaultThreadCount() - 1);
+    strips_ = camera.type == kCameraDualFisheye && (rotation == 0 || rotation == 180);
+    thread_ = std::thread([this, &camera, width, height, rotation, helpers] {
+      const stitch::MapOptions options{8, helpers};
+      if (strips_) {
+        result_ = builder_.Prepare(camera.dual, width, height, rotation, options);
+        stitch::StitchedSize(width, rotation, &maps_.width, &maps_.height);
+      } else {
+        result_ = camera.type == kCameraDualFisheye
+                      ? stitch::BuildDualFisheyeMaps(camera.dual, width, height, rotation, options, &maps_)
+                      : stitch::BuildSingleFisheyeMaps(camera.single, width, height, rotation, options, &maps_);
+      }
+    });
+  }
+  ~MapBuild() { Wait(); }
+  int Wait() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+  int width() const { return maps_.width; }
+  int height() const { return maps_.height; }
+
+  // Remaps destination rows [first, end); `window` is the calling thread's own.
+  int RemapStrip(const stitch::SourcePicture& in, const stitch::DestinationPicture& out, int first, int end,
+                 StitchMaps* window) const {
+    if (!strips_) {
+      stitch::RemapRows(maps_, in, out, first, end);
+      return 0;
+    }
+    const int rc = builder_.BuildRows(first, end, window);
+    if (rc != 0) return rc == kCalibOutOfMemory ? kStitchOutOfMemory : rc;
+    stitch::RemapRows(*window, in, out, first, end);
+    return 0;
+  }
+
+ private:
+  bool strips_ = false;
+  stitch::DualFisheyeMapBuilder builder_;
+  StitchMaps maps_;
+  int result_ = 0;
+  std::thread thread_;
+};
+
+// Remaps strips on helper threads and hands them to `encodeStrip` in order;
+// this thread remaps too whenever the next strip is not ready yet.
+template <typename EncodeStrip>
+int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const stitch::DestinationPicture& out,
+                       EncodeStrip&& encodeStrip) {
+  const stitch::SourcePicture in{{source.planes[0], source.planes[1], source.planes[2]},
+                                 {source.strides[0], source.strides[1], source.strides[2]}};
+  const int height = build.height();
+  const int strips = (height + kStripRows - 1) / kStripRows;
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[strips]);
+  for (int s = 0; s < strips; ++s) done[s] = false;
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> failure{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  const int helperCount = std::min(strips, std::max(1, stitch::DefaultThreadCount() - 1));
+  std::vector<StitchMaps> windows(helperCount + 1);
+  auto remapOne = [&](StitchMaps* window) {
+    const int s = next++;
+    if (s >= strips) return false;
+    const int rc = build.RemapStrip(in, out, s * kStripRows, std::min(height, (s + 1) * kStripRows), window);
+    if (rc != 0) failure = rc;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      done[s] = true;
+    }
+    finished.notify_one();
+    return true;
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 0; t < helperCount; ++t)
+    helpers.emplace_back([&, t] {
+      while (!stop && remapOne(&windows[t + 1])) {
+      }
+    });
+  int32_t rc = 0;
+  for (int s = 0; s < strips && rc == 0; ++s) {
+    while (!done[s] && remapOne(&windows[0])) {
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return done[s].load(); });
+    }
+    rc = failure;
+    if (rc == 0) rc = encodeStrip(s * kStripRows, std::min(kStripRows, height - s * kStripRows));
+  }
+  stop = true;
+  for (std::thread& helper : helpers) helper.join();
+  return rc;
+}
+
+int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
+               bool* outputCreated) {
+  if (!inputPath || !outputPath) return kStitchNoPath;
+  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  const Camera camera = ReadCamera(inputPath);
+
+  File input(std::fopen(inputPath, "rb"));
+  if (!input) return kStitchCannotOpenInput;
+  jpeg::Decoder* probe = nullptr;
+  int32_t rc = jpeg::CreateDecoder({input.get(), jpeg::MallocAllocator()}, &probe);
+  int32_t size[2] = {};
+  if (rc == 0) rc = jpeg::GetDecoderProperty(probe, jpeg::kDecImageSize, size, 8);
+  jpeg::DestroyDecoder(probe);
+  if (rc != 0) return rc;
+  if (camera.type == 0 && size[0] != 2 * size[1]) return kStitchNotPanorama;
+  if (std::fseek(input.get(), 0, SEEK_SET) != 0) return kStitchCannotOpenInput;
+
+  // The maps need only the sizes; build them while the photo decodes.
+  const int evenWidth = (size[0] + 1) & ~1, evenHeight = (size[1] + 1) & ~1;
+  MapBuild build(camera, evenWidth, evenHeight, rotation);
+  Picture420 source;
+  rc = stitch::DecodePicture420(input.get(), &source);
+  const int mapResult = build.Wait();
+  input.reset();
+  if (rc != 0) return rc;
+  if (mapResult == kCalibOutOfMemory) return kStitchOutOfMemory;
+  if (mapResult != 0) return mapResult;
+
+  // Unmapped photos are written from the decoded planes as they stand.
+  Picture420 stitched;
+  const Picture420* picture = &source;
+  int outWidth = source.width, outHeight = source.width / 2;
+  if (camera.type != 0) {
+    outWidth = build.width();
+    outHeight = build.height();
+    if (!stitched.Allocate(outWidth, outHeight)) return kStitchOutOfMemory;
+    picture = &stitched;
+  }
+
+  File output(std::fopen(outputPath, "wb"));
+  if (!output) return kStitchOutOfMemory;
+  *outputCreated = true;
+  const jpeg::FrameDescription frame{output.get(), outWidth, outHeight,
+                                     {picture->planes[0], picture->planes[1], picture->planes[2]},
+                                     {picture->strides[0], picture->strides[1], picture->strides[2]},
+                                     jpeg::MallocAllocator()};
+  jpeg::Encoder* rawEncoder = nullptr;
+  rc = jpeg::CreateEncoder(frame, &rawEncoder);
+  const std::unique_ptr<jpeg::Encoder, EncoderCloser> encoder(rawEncoder);
+  const int32_t quality = QualityFor(qualityMode), accurate = 1, unused = 0;
+  if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncQuality, &quality, 4);
+  if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncDctVariant, &accurate, 4);
+  if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, 0x200F, &unused, 4);
+  if (rc == 0) {
+    auto encodeStrip = [&](int first, int count) { return jpeg::Encode(rawEncoder, first, count); };
+    if (camera.type == 0) {
+      rc = encodeStrip(0, outHeight);
+    } else {
+      const stitch::DestinationPicture out{{stitched.planes[0], stitched.planes[1], stitched.planes[2]},
+                                           {stitched.strides[0], stitched.strides[1], stitched.strides[2]}};
+      rc = RemapAndEncode(build, source, out, encodeStrip);
+    }
+  }
+  if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
+  return rc;
+}
+
+}  // namespace
+
+int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode) {
+  int32_t rc;
+  bool outputCreated = false;
+  try {
+    rc = Stitch(inputPath, outputPath, rotation, qualityMode, &outputCreated);
+  } catch (const std::bad_alloc&) {
+    rc = kStitchOutOfMemory;
+  } catch (const std::system_error&) {  // no thread could be started
+    rc = kStitchOutOfMemory;
+  }
+  // A failed stitch leaves no half-written picture behind.
+  if (rc != 0 && outputCreated) std::remove(outputPath);
+  return rc;
+}
+
+const char* DescribeStitchResult(int32_t code) {
+  switch (code) {
+    case 0: return "success";
+    case kStitchNoPath: return "no input or output path given";
+    case kStitchCannotOpenInput: return "the input photo cannot be opened";
+    case kStitchOutOfMemory: return "out of memory, or the output file cannot be created";
+    case kStitchChromaUnsupported: return "the photo's chroma layout is not 4:2:0, 4:2:2 or 4:4:4";
+    case kStitchNotPanorama: return "the photo has no calibration record and is not a 2:1 panorama";
+    case kCalibLensItemBad: return "the photo's lens record cannot be used";
+    default: return code >= 0x8000 ? jpeg::DescribeResult(code) : DescribeCalibrationResult(code);
+  }
+}
+
+}  // namespace kuvo
