@@ -47,6 +47,14 @@ std::string ScratchDir() {
   return dir.string() + "/";
 }
 
+void RemoveScratchDir(std::string*& dir) {
+  if (!dir) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(*dir, ignored);
+  delete dir;
+  dir = nullptr;
+}
+
 bool MakeVideo(const std::string& path, int width, int height, double seconds, bool audio, const std::string& source,
                const std::string& filter, int fps) {
   const char* glue = source.find('=') == std::string::npos ? "=" : ":";

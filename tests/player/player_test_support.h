@@ -28,6 +28,8 @@ void Pump(int ms);
 
 // A fresh folder under the system's temporary folder.
 std::string ScratchDir();
+// Removes the folder and everything in it, and forgets it.
+void RemoveScratchDir(std::string*& dir);
 
 // H.264 video (and AAC sound) from an ffmpeg test source. `source` is an
 // ffmpeg lavfi video source with its options but without the size.

@@ -238,8 +238,10 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
   }
   const std::string path = m_strCurFile.toStdString();
   if (m_player.ProbeFile(m_bImage, path) != 0) {
+    // Stopped at once rather than by a posted request: the stop clears the
+    // title, and the refused file's name has to stay.
+    if (m_player.nState != kStateNothing) StopRequest();
     SetTitle(name);
-    if (m_player.nState != kStateNothing) PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, msg::kStopRequestParam);
     m_bRejected = true;
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrNotQualified));
     return;
