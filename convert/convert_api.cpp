@@ -3,7 +3,12 @@
 #include "engine/convert_api.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "convert/job_control.h"
 #include "convert/job_options.h"
@@ -24,6 +29,9 @@ KUVO_EXPORT void setposition_callback(kuvo_progress_fn callback, void* user) {
 KUVO_EXPORT int32_t synth_trans(int32_t argc, char** argv, int32_t rotation, int32_t reserved,
                                 int32_t highQuality) {
   (void)reserved;
+  // FFmpeg's own chatter stays out of the host's terminal; errors still show.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   JobOptions options;
   std::string error;
   if (!ParseJobOptions(argc, argv, &options, &error)) {

@@ -5,9 +5,9 @@
 #include "calibration/camera_file.h"
 #include "calibration/lens_records.h"
 #include "engine/convert_api.h"
-#include "stitch/parallel_for.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"
+#include "stitch/strip_workers.h"
 
 namespace kuvo::convert {
 
@@ -20,7 +20,7 @@ constexpr int kStripRows = 32;
 struct FrameStitcher::Impl {
   stitch::StitchMaps maps;
   int strips = 0;
-  int threads = 0;
+  std::unique_ptr<stitch::StripWorkers> workers;
 };
 
 FrameStitcher::FrameStitcher() : impl_(std::make_unique<Impl>()) {}
@@ -61,7 +61,7 @@ int FrameStitcher::Init(const std::string& input, int width, int height, int rot
     return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
   }
   impl_->strips = (impl_->maps.height + kStripRows - 1) / kStripRows;
-  impl_->threads = stitch::DefaultThreadCount();
+  impl_->workers = std::make_unique<stitch::StripWorkers>();
   return 0;
 }
 
@@ -75,11 +75,12 @@ void FrameStitcher::Stitch(const AVFrame* in, AVFrame* out) {
                                                {out->linesize[0], out->linesize[1], out->linesize[2]}};
   const stitch::StitchMaps& maps = impl_->maps;
   const int height = maps.height;
-  stitch::ParallelFor(impl_->strips, impl_->threads, [&](int strip) {
-    const int begin = strip * kStripRows;
+  auto strip = [&](int index) {
+    const int begin = index * kStripRows;
     const int end = begin + kStripRows < height ? begin + kStripRows : height;
     stitch::RemapRows(maps, source, destination, begin, end);
-  });
+  };
+  impl_->workers->Run(impl_->strips, strip);
 }
 
 }  // namespace kuvo::convert

@@ -6,7 +6,8 @@
 
 namespace kuvo::convert {
 
-// Input JPEG, output JPEG path, rotation in degrees. 0 or the stitcher's code.
+// Input JPEG, output JPEG path, rotation in degrees. 0 or StitchJpeg's code
+// (stitch/stitch_jpeg.h).
 int32_t StitchPhoto(const char* input, const char* output, int32_t rotation);
 
 }  // namespace kuvo::convert

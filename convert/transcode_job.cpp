@@ -132,6 +132,7 @@ class Pipeline {
     freePictures_.Close();
   }
   int error() const { return error_.load(); }
+  int64_t framesOut() const { return framesOut_; }
   bool videoEnded() const { return videoEnded_.load(); }
 
   AVPacket* TakePacketShell() {
@@ -198,6 +199,7 @@ class Pipeline {
   void RunEncoder() {
     AVFrame* f = nullptr;
     while (pictures_.Pop(&f)) {
+      ++framesOut_;
       if (encoder_) {
         f->pict_type = AV_PICTURE_TYPE_NONE;
         const int r = avcodec_send_frame(encoder_, f);
@@ -330,6 +332,7 @@ class Pipeline {
   int64_t totalUs_;
   std::atomic<int> error_{0};
   std::atomic<bool> videoEnded_{false};
+  int64_t framesOut_ = 0;  // encoder stage only
   BoundedQueue<AVPacket*> packets_, freePackets_;
   BoundedQueue<AVFrame*> decoded_, freeDecoded_;
   BoundedQueue<AVFrame*> pictures_, freePictures_;
@@ -540,6 +543,10 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
 
   if ((r = pipe.error())) return r;
   if (control->stopped()) return KUVO_CONVERT_ERR_STOPPED;
+  if (pipe.framesOut() == 0) {
+    std::printf("libconvert: no video frame lies in the asked range\n");
+    return KUVO_CONVERT_ERR_INPUT;
+  }
   if (settings.encode) {
     if ((r = out.Finish())) return r;
     if (stitcher && (r = MarkStitched(options.output))) return r;

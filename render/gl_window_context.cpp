@@ -54,10 +54,15 @@ QSurfaceFormat WindowFormat() {
 }  // namespace
 
 CGlWindowContext::CGlWindowContext(QWindow* window) : pWindow(window) {
-  if (!pWindow->handle()) {
+  // The surface type is fixed when the native window is made: a window made
+  // for raster drawing is remade for OpenGL (and shown again if it was).
+  if (!pWindow->handle() || pWindow->surfaceType() != QSurface::OpenGLSurface) {
+    const bool visible = pWindow->isVisible();
+    if (pWindow->handle()) pWindow->destroy();
     pWindow->setSurfaceType(QSurface::OpenGLSurface);
     pWindow->setFormat(WindowFormat());
     pWindow->create();
+    if (visible) pWindow->setVisible(true);
   }
   pWatcher = std::make_unique<SizeWatcher>(*this);
 }

@@ -17,7 +17,7 @@ namespace kuvo {
 
 class CGlWindowContext {
  public:
-  // The window gets an OpenGL surface format and a native handle if it has none.
+  // The window gets an OpenGL surface and a native handle if it lacks them.
   explicit CGlWindowContext(QWindow* pWindow);
   ~CGlWindowContext();
   CGlWindowContext(const CGlWindowContext&) = delete;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <memory>
 #include <new>
 
 #include "calibration/calibration_codes.h"
@@ -222,34 +223,77 @@ void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int f
   }
 }
 
-class DualBuilder {
- public:
-  DualBuilder(const DualFisheyeGeometry& geometry, const Layout& layout, int sourceHeight, int rotation,
-              const MapOptions& options, StitchMaps* maps)
-      : g_(geometry), l_(layout), sourceHeight_(sourceHeight), options_(options), maps_(maps),
-        luma_(layout.width, layout.height, rotation),
-        chroma_(layout.width / 2, (layout.height + 1) / 2, rotation) {}
+}  // namespace
 
-  int Build() {
+class DualMapBuilderImpl {
+ public:
+  DualMapBuilderImpl(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
+              const MapOptions& options)
+      : para_(para), sourceHeight_(sourceHeight), rotation_(rotation), options_(options),
+        luma_(sourceWidth, sourceWidth / 2, rotation), chroma_(sourceWidth / 2, (sourceWidth / 2 + 1) / 2, rotation) {}
+
+  // Geometry and the exact nodes; everything any rows need afterwards.
+  int Prepare() {
+    const int rc = g_.Init(para_, luma_.width);
+    if (rc != kCalibOk) return rc;
+    l_ = MakeLayout(luma_.width, para_.fFov);
     try {
-      std::vector<float> columnScale(l_.width);
-      g_.PhotoColumnScale(l_.width, columnScale.data());
-      const LensProjector projector(g_, l_, columnScale.data());
-      if (!AllocatePlaneMap(luma_, 0, &maps_->luma) || !AllocatePlaneMap(chroma_, 128, &maps_->chroma))
-        return kCalibOutOfMemory;
-      MakeBands();
+      columnScale_.resize(l_.width);
+      g_.PhotoColumnScale(l_.width, columnScale_.data());
+      projector_ = std::make_unique<LensProjector>(g_, l_, columnScale_.data());
       grid_.step = std::max(1, options_.gridStep);
       grid_.columns = l_.width / grid_.step + 2;
       grid_.rows = l_.height / grid_.step + 2;
       for (auto& nodes : grid_.nodes) nodes.assign(static_cast<size_t>(grid_.columns) * grid_.rows, PixelPos{0, 0});
       grid_.pieces.assign(static_cast<size_t>(grid_.columns) * grid_.rows, 0);
-      ParallelFor(grid_.rows, options_.threads, [&](int r) { EvaluateNodeRow(projector, r); });
+      ParallelFor(grid_.rows, options_.threads, [&](int r) { EvaluateNodeRow(*projector_, r); });
       for (auto& flags : grid_.exact) flags.assign(static_cast<size_t>(grid_.columns) * grid_.rows, 0);
       if (g_.seamWarp().active() && grid_.step > 1)
         ParallelFor(grid_.rows - 1, options_.threads, [&](int r) { FlagBentCells(r); });
-      projector_ = &projector;
+    } catch (const std::bad_alloc&) {
+      return kCalibOutOfMemory;
+    }
+    return kCalibOk;
+  }
+
+  int FillAll(StitchMaps* maps) const {
+    try {
+      SetSizes(maps);
+      if (!AllocatePlaneMap(luma_, 0, &maps->luma) || !AllocatePlaneMap(chroma_, 128, &maps->chroma))
+        return kCalibOutOfMemory;
+      MakeBands(maps, 0, luma_.TurnedHeight());
       const int cellRows = (l_.height + grid_.step - 1) / grid_.step;
-      ParallelFor(cellRows, options_.threads, [&](int r) { FillCellRow(r); });
+      ParallelFor(cellRows, options_.threads, [&](int r) {
+        std::vector<PixelPos> row;
+        const int y0 = r * grid_.step;
+        const int y1 = std::min(y0 + grid_.step, l_.height);
+        for (int y = y0; y < y1; ++y) FillRow(maps, y, false, &row);
+        for (int cy = y0 / 2; cy < (y1 + 1) / 2 && cy < chroma_.height; ++cy) FillRow(maps, cy, true, &row);
+      });
+    } catch (const std::bad_alloc&) {
+      return kCalibOutOfMemory;
+    }
+    return kCalibOk;
+  }
+
+  // Destination rows [rowBegin, rowEnd) (rowBegin even) of an upright or
+  // half-turned picture, into `window`, whose storage is reused.
+  int FillWindow(int rowBegin, int rowEnd, StitchMaps* window) const {
+    if (rotation_ != 0 && rotation_ != 180) return jpeg::kBadArgument;
+    rowEnd = std::min(rowEnd, luma_.height);
+    if (rowBegin < 0 || rowBegin % 2 || rowBegin >= rowEnd) return jpeg::kBadArgument;
+    try {
+      SetSizes(window);
+      const int chromaBegin = rowBegin / 2, chromaEnd = std::min((rowEnd + 1) / 2, chroma_.height);
+      if (!ResizeWindow(luma_, rowBegin, rowEnd - rowBegin, 0, &window->luma) ||
+          !ResizeWindow(chroma_, chromaBegin, chromaEnd - chromaBegin, 128, &window->chroma))
+        return kCalibOutOfMemory;
+      MakeBands(window, rowBegin, rowEnd - rowBegin);
+      std::vector<PixelPos> row;
+      // Unturned rows: the same rows, or counted from the bottom at 180.
+      auto unturned = [&](int y, int height) { return rotation_ == 180 ? height - 1 - y : y; };
+      for (int y = rowBegin; y < rowEnd; ++y) FillRow(window, unturned(y, luma_.height), false, &row);
+      for (int y = chromaBegin; y < chromaEnd; ++y) FillRow(window, unturned(y, chroma_.height), true, &row);
     } catch (const std::bad_alloc&) {
       return kCalibOutOfMemory;
     }
@@ -257,19 +301,56 @@ class DualBuilder {
   }
 
  private:
-  void MakeBands() {
+  void SetSizes(StitchMaps* maps) const {
+    maps->sourceWidth = luma_.width;
+    maps->sourceHeight = sourceHeight_;
+    maps->width = luma_.TurnedWidth();
+    maps->height = luma_.TurnedHeight();
+  }
+
+  // Entries of `rows` destination rows from `firstRow` on, reusing storage.
+  static bool ResizeWindow(const Orientation& o, int firstRow, int rows, uint8_t emptyValue, PlaneMap* map) {
+    const size_t needed = static_cast<size_t>(o.TurnedWidth()) * rows;
+    if (!map->entries || map->capacity < needed) {
+      Orientation window(o.width, rows, 0);
+      if (!AllocatePlaneMap(window, emptyValue, map)) return false;
+    }
+    map->width = o.TurnedWidth();
+    map->height = o.TurnedHeight();
+    map->firstRow = firstRow;
+    map->rowCount = rows;
+    map->emptyValue = emptyValue;
+    return true;
+  }
+
+  // Bands of destination rows [firstRow, firstRow + rows) (all rows for
+  // whole maps; a window's rows at 0 and 180 degrees).
+  void MakeBands(StitchMaps* maps, int firstRow, int rows) const {
+    maps->luma.bands.clear();
+    maps->chroma.bands.clear();
+    if (l_.blend == 0) return;
     const int h = l_.blend / 2;
     std::vector<uint8_t> weights(l_.blend);
     for (int k = 0; k < l_.blend; ++k)
       weights[k] = static_cast<uint8_t>(TruncateToInt(static_cast<double>(k) / l_.blend * 255));
     std::vector<uint8_t> chromaWeights;
     for (int k = 0; k < l_.blend; k += 2) chromaWeights.push_back(weights[k]);
-    if (l_.blend == 0) return;
+    const bool window = rows != luma_.TurnedHeight() || firstRow != 0;
     // Band 1: lens B then lens A rising; band 2: lens A then lens B rising.
     for (int seam : {l_.seam1, l_.seam2}) {
-      maps_->luma.bands.push_back(MakeColumnBand(luma_, seam - h, l_.blend, weights.data()));
-      maps_->chroma.bands.push_back(
-          MakeColumnBand(chroma_, ChromaColumn(seam - h), static_cast<int>(chromaWeights.size()), chromaWeights.data()));
+      BlendBand luma = MakeColumnBand(luma_, seam - h, l_.blend, weights.data());
+      BlendBand chroma = MakeColumnBand(chroma_, ChromaColumn(seam - h), static_cast<int>(chromaWeights.size()),
+                                        chromaWeights.data());
+      if (window) {
+        luma.y = firstRow;
+        luma.height = rows;
+        luma.entries.resize(static_cast<size_t>(luma.width) * rows);
+        chroma.y = maps->chroma.firstRow;
+        chroma.height = maps->chroma.rowCount;
+        chroma.entries.resize(static_cast<size_t>(chroma.width) * chroma.height);
+      }
+      maps->luma.bands.push_back(std::move(luma));
+      maps->chroma.bands.push_back(std::move(chroma));
     }
   }
 
@@ -340,22 +421,15 @@ class DualBuilder {
     return {offset - 0.5, -0.5, 0.5, offset / 2, (offset + half) / 2 - 2, 0, rows / 2 - 2};
   }
 
-  void FillCellRow(int cellRow) {
-    std::vector<PixelPos> row;
-    const int y0 = cellRow * grid_.step;
-    const int y1 = std::min(y0 + grid_.step, l_.height);
-    for (int y = y0; y < y1; ++y) FillRow(y, false, &row);
-    for (int cy = y0 / 2; cy < (y1 + 1) / 2 && cy < chroma_.height; ++cy) FillRow(cy, true, &row);
-  }
-
   // One unturned row of the luma (or chroma) plane: both lenses' spans,
   // primary entries and the second entries of the bands.
-  void FillRow(int y, bool chroma, std::vector<PixelPos>* row) {
+  void FillRow(StitchMaps* maps, int y, bool chroma, std::vector<PixelPos>* row) const {
     const Orientation& o = chroma ? chroma_ : luma_;
-    PlaneMap& map = chroma ? maps_->chroma : maps_->luma;
+    PlaneMap& map = chroma ? maps->chroma : maps->luma;
     auto column = [&](int lumaX) { return chroma ? ChromaColumn(lumaX) : lumaX; };
     Sink primary{map.entries.get(), 0, 0};
     o.RowStart(y, &primary.origin, &primary.step);
+    primary.origin -= static_cast<ptrdiff_t>(map.firstRow) * map.width;
     const int h = l_.blend / 2;
 
     for (int lens : {kLensA, kLensB}) {
@@ -385,25 +459,25 @@ class DualBuilder {
 
   // Cells of one node row that are evaluated sample by sample.
   struct ExactCells {
-    const DualBuilder* self;
+    const DualMapBuilderImpl* self;
     int lens, cellRow;
     double y;
     bool IsExact(int k) const { return self->grid_.Exact(lens, cellRow, k); }
     PixelPos At(double x) const { return self->projector_->At(lens, x, y); }
   };
 
-  const DualFisheyeGeometry& g_;
-  const Layout& l_;
+  const DoubleFisheyeCameraPara para_;
   int sourceHeight_;
-  const MapOptions& options_;
-  StitchMaps* maps_;
+  int rotation_;
+  MapOptions options_;
   Orientation luma_;
   Orientation chroma_;
+  DualFisheyeGeometry g_;
+  Layout l_;
+  std::vector<float> columnScale_;
+  std::unique_ptr<LensProjector> projector_;
   NodeGrid grid_;
-  const LensProjector* projector_ = nullptr;
 };
-
-}  // namespace
 
 void StitchedSize(int sourceWidth, int rotation, int* width, int* height) {
   const Orientation o(sourceWidth, sourceWidth / 2, rotation);
@@ -411,20 +485,41 @@ void StitchedSize(int sourceWidth, int rotation, int* width, int* height) {
   *height = o.TurnedHeight();
 }
 
+DualFisheyeMapBuilder::DualFisheyeMapBuilder() = default;
+DualFisheyeMapBuilder::~DualFisheyeMapBuilder() = default;
+
+int DualFisheyeMapBuilder::Prepare(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight,
+                                   int rotation, const MapOptions& options) {
+  impl_.reset();
+  if (sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE) return jpeg::kBadArgument;
+  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  try {
+    auto impl = std::make_unique<DualMapBuilderImpl>(para, sourceWidth, sourceHeight, rotation, options);
+    const int rc = impl->Prepare();
+    if (rc != kCalibOk) return rc;
+    impl_ = std::move(impl);
+  } catch (const std::bad_alloc&) {
+    return kCalibOutOfMemory;
+  }
+  return kCalibOk;
+}
+
+int DualFisheyeMapBuilder::BuildAll(StitchMaps* maps) const {
+  if (!impl_ || !maps) return jpeg::kBadArgument;
+  return impl_->FillAll(maps);
+}
+
+int DualFisheyeMapBuilder::BuildRows(int rowBegin, int rowEnd, StitchMaps* window) const {
+  if (!impl_ || !window) return jpeg::kBadArgument;
+  return impl_->FillWindow(rowBegin, rowEnd, window);
+}
+
 int BuildDualFisheyeMaps(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
                          const MapOptions& options, StitchMaps* maps) {
-  if (!maps || sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE)
-    return jpeg::kBadArgument;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
-  DualFisheyeGeometry geometry;
-  const int rc = geometry.Init(para, sourceWidth);
-  if (rc != kCalibOk) return rc;
-  const Layout layout = MakeLayout(sourceWidth, para.fFov);
-  maps->sourceWidth = sourceWidth;
-  maps->sourceHeight = sourceHeight;
-  StitchedSize(sourceWidth, rotation, &maps->width, &maps->height);
-  DualBuilder builder(geometry, layout, sourceHeight, rotation, options, maps);
-  return builder.Build();
+  if (!maps) return jpeg::kBadArgument;
+  DualFisheyeMapBuilder builder;
+  const int rc = builder.Prepare(para, sourceWidth, sourceHeight, rotation, options);
+  return rc != kCalibOk ? rc : builder.BuildAll(maps);
 }
 
 }  // namespace kuvo::stitch

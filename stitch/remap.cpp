@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stitch/parallel_for.h"
+#include "stitch/remap_avx2.h"
 
 namespace kuvo::stitch {
 namespace {
@@ -20,12 +21,17 @@ inline uint8_t Sample(const uint8_t* plane, int stride, const MapEntry& e) {
 
 void RemapPlaneRows(const PlaneMap& map, const uint8_t* source, int sourceStride, uint8_t* destination,
                     int destinationStride, int rowBegin, int rowEnd) {
-  rowEnd = std::min(rowEnd, map.height);
+  rowBegin = std::max(rowBegin, map.firstRow);
+  rowEnd = std::min(rowEnd, map.firstRow + map.rowCount);
   for (int y = rowBegin; y < rowEnd; ++y) {
-    const MapEntry* e = map.entries.get() + static_cast<size_t>(y) * map.width;
+    const MapEntry* e = map.entries.get() + static_cast<size_t>(y - map.firstRow) * map.width;
     uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destinationStride;
-    for (int x = 0; x < map.width; ++x)
-      out[x] = e[x].x == kEmptyEntry ? map.emptyValue : Sample(source, sourceStride, e[x]);
+    if (HaveAvx2()) {
+      RemapRowAvx2(e, map.width, map.emptyValue, source, sourceStride, out);
+    } else {
+      for (int x = 0; x < map.width; ++x)
+        out[x] = e[x].x == kEmptyEntry ? map.emptyValue : Sample(source, sourceStride, e[x]);
+    }
     for (const BlendBand& band : map.bands) {
       if (y < band.y || y >= band.y + band.height) continue;
       const MapEntry* second = band.entries.data() + static_cast<size_t>(y - band.y) * band.width;

@@ -62,17 +62,26 @@ Camera ReadCamera(const char* path) {
   return camera;
 }
 
-// Builds the maps on helper threads while the caller decodes.
+// Prepares the maps on helper threads while the caller decodes. Upright
+// and half-turned dual-fisheye photos only evaluate the lens nodes here and
+// fill each strip's entries just before it is remapped; the other cases
+// build whole maps.
 class MapBuild {
  public:
   MapBuild(const Camera& camera, int width, int height, int rotation) {
     if (camera.type == 0) return;
     const int helpers = std::max(1, stitch::DefaultThreadCount() - 1);
+    strips_ = camera.type == kCameraDualFisheye && (rotation == 0 || rotation == 180);
     thread_ = std::thread([this, &camera, width, height, rotation, helpers] {
       const stitch::MapOptions options{8, helpers};
-      result_ = camera.type == kCameraDualFisheye
-                    ? stitch::BuildDualFisheyeMaps(camera.dual, width, height, rotation, options, &maps_)
-                    : stitch::BuildSingleFisheyeMaps(camera.single, width, height, rotation, options, &maps_);
+      if (strips_) {
+        result_ = builder_.Prepare(camera.dual, width, height, rotation, options);
+        stitch::StitchedSize(width, rotation, &maps_.width, &maps_.height);
+      } else {
+        result_ = camera.type == kCameraDualFisheye
+                      ? stitch::BuildDualFisheyeMaps(camera.dual, width, height, rotation, options, &maps_)
+                      : stitch::BuildSingleFisheyeMaps(camera.single, width, height, rotation, options, &maps_);
+      }
     });
   }
   ~MapBuild() { Wait(); }
@@ -80,9 +89,25 @@ class MapBuild {
     if (thread_.joinable()) thread_.join();
     return result_;
   }
-  const StitchMaps& maps() const { return maps_; }
+  int width() const { return maps_.width; }
+  int height() const { return maps_.height; }
+
+  // Remaps destination rows [first, end); `window` is the calling thread's own.
+  int RemapStrip(const stitch::SourcePicture& in, const stitch::DestinationPicture& out, int first, int end,
+                 StitchMaps* window) const {
+    if (!strips_) {
+      stitch::RemapRows(maps_, in, out, first, end);
+      return 0;
+    }
+    const int rc = builder_.BuildRows(first, end, window);
+    if (rc != 0) return rc == kCalibOutOfMemory ? kStitchOutOfMemory : rc;
+    stitch::RemapRows(*window, in, out, first, end);
+    return 0;
+  }
 
  private:
+  bool strips_ = false;
+  stitch::DualFisheyeMapBuilder builder_;
   StitchMaps maps_;
   int result_ = 0;
   std::thread thread_;
@@ -91,21 +116,26 @@ class MapBuild {
 // Remaps strips on helper threads and hands them to `encodeStrip` in order;
 // this thread remaps too whenever the next strip is not ready yet.
 template <typename EncodeStrip>
-int32_t RemapAndEncode(const StitchMaps& maps, const Picture420& source, const stitch::DestinationPicture& out,
+int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const stitch::DestinationPicture& out,
                        EncodeStrip&& encodeStrip) {
   const stitch::SourcePicture in{{source.planes[0], source.planes[1], source.planes[2]},
                                  {source.strides[0], source.strides[1], source.strides[2]}};
-  const int strips = (maps.height + kStripRows - 1) / kStripRows;
+  const int height = build.height();
+  const int strips = (height + kStripRows - 1) / kStripRows;
   std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[strips]);
   for (int s = 0; s < strips; ++s) done[s] = false;
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
+  std::atomic<int32_t> failure{0};
   std::mutex mutex;
   std::condition_variable finished;
-  auto remapOne = [&]() {
+  const int helperCount = std::min(strips, std::max(1, stitch::DefaultThreadCount() - 1));
+  std::vector<StitchMaps> windows(helperCount + 1);
+  auto remapOne = [&](StitchMaps* window) {
     const int s = next++;
     if (s >= strips) return false;
-    stitch::RemapRows(maps, in, out, s * kStripRows, std::min(maps.height, (s + 1) * kStripRows));
+    const int rc = build.RemapStrip(in, out, s * kStripRows, std::min(height, (s + 1) * kStripRows), window);
+    if (rc != 0) failure = rc;
     {
       const std::lock_guard<std::mutex> lock(mutex);
       done[s] = true;
@@ -114,21 +144,21 @@ int32_t RemapAndEncode(const StitchMaps& maps, const Picture420& source, const s
     return true;
   };
   std::vector<std::thread> helpers;
-  const int helperCount = std::min(strips, std::max(1, stitch::DefaultThreadCount() - 1));
   for (int t = 0; t < helperCount; ++t)
-    helpers.emplace_back([&] {
-      while (!stop && remapOne()) {
+    helpers.emplace_back([&, t] {
+      while (!stop && remapOne(&windows[t + 1])) {
       }
     });
   int32_t rc = 0;
   for (int s = 0; s < strips && rc == 0; ++s) {
-    while (!done[s] && remapOne()) {
+    while (!done[s] && remapOne(&windows[0])) {
     }
     {
       std::unique_lock<std::mutex> lock(mutex);
       finished.wait(lock, [&] { return done[s].load(); });
     }
-    rc = encodeStrip(s * kStripRows, std::min(kStripRows, maps.height - s * kStripRows));
+    rc = failure;
+    if (rc == 0) rc = encodeStrip(s * kStripRows, std::min(kStripRows, height - s * kStripRows));
   }
   stop = true;
   for (std::thread& helper : helpers) helper.join();
@@ -168,8 +198,8 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   const Picture420* picture = &source;
   int outWidth = source.width, outHeight = source.width / 2;
   if (camera.type != 0) {
-    outWidth = build.maps().width;
-    outHeight = build.maps().height;
+    outWidth = build.width();
+    outHeight = build.height();
     if (!stitched.Allocate(outWidth, outHeight)) return kStitchOutOfMemory;
     picture = &stitched;
   }
@@ -195,7 +225,7 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
     } else {
       const stitch::DestinationPicture out{{stitched.planes[0], stitched.planes[1], stitched.planes[2]},
                                            {stitched.strides[0], stitched.strides[1], stitched.strides[2]}};
-      rc = RemapAndEncode(build.maps(), source, out, encodeStrip);
+      rc = RemapAndEncode(build, source, out, encodeStrip);
     }
   }
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);

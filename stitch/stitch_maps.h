@@ -68,11 +68,16 @@ struct PlaneMap {
   int width = 0;   // destination plane size
   int height = 0;
   uint8_t emptyValue = 0;
-  // width * height, row after row; left uninitialised until the builder
-  // writes every entry (tens of megabytes for a 4K frame).
+  // The rows the entries cover: all of them, or a window of a strip
+  // (DualFisheyeMapBuilder::BuildRows). Rows outside are left alone.
+  int firstRow = 0;
+  int rowCount = 0;
+  // width * rowCount, row after row; left uninitialised until the builder
+  // writes every entry (tens of megabytes for a whole 4K frame).
   std::unique_ptr<MapEntry[], EntryStorageDeleter> entries;
-  std::vector<BlendBand> bands;
-  size_t size() const { return static_cast<size_t>(width) * height; }
+  size_t capacity = 0;  // entries allocated
+  std::vector<BlendBand> bands;  // rows limited to the window as well
+  size_t size() const { return static_cast<size_t>(width) * rowCount; }
 };
 
 struct StitchMaps {
@@ -100,6 +105,28 @@ struct MapOptions {
 // too small).
 int BuildDualFisheyeMaps(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight,
                          int rotation, const MapOptions& options, StitchMaps* maps);
+
+// The same maps a strip at a time. A photo uses its map once: building each
+// strip's entries right before remapping them keeps them in the cache and
+// saves writing and reading back the whole map (8 bytes per sample). The
+// exact nodes are evaluated once by Prepare; BuildRows then fills windows of
+// destination rows (rotation 0 or 180 only) and may be called from several
+// threads at once, each with its own window, whose storage is reused.
+class DualMapBuilderImpl;
+class DualFisheyeMapBuilder {
+ public:
+  DualFisheyeMapBuilder();
+  ~DualFisheyeMapBuilder();
+  // Same results as BuildDualFisheyeMaps.
+  int Prepare(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
+              const MapOptions& options);
+  int BuildAll(StitchMaps* maps) const;
+  // Rows [rowBegin, rowEnd) (rowBegin even) and their chroma rows.
+  int BuildRows(int rowBegin, int rowEnd, StitchMaps* window) const;
+
+ private:
+  std::unique_ptr<DualMapBuilderImpl> impl_;
+};
 
 // Maps of a single-fisheye frame: rows are angles from the lens axis (row 0
 // the centre of the circle), columns the angle around it; samples outside

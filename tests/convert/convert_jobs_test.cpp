@@ -15,6 +15,7 @@
 #include "platform/shared_library.h"
 #include "tests/convert/media_probe.h"
 #include "tools/fixtures/camera_files.h"
+#include "tools/scene/scene_camera_files.h"
 
 using namespace kuvo;
 using namespace kuvo::test;
@@ -145,6 +146,7 @@ TEST_F(ConvertJobs, FailuresHaveTheirCodesAndLeaveNoOutput) {
       {{"ffmpeg", "-i", text, "-b:v", "1M", out}, KUVO_CONVERT_ERR_INPUT},
       // A plain video has no calibration record to stitch with.
       {{"ffmpeg", "-d", "-i", in, "-b:v", "1M", out}, KUVO_CONVERT_ERR_NOT_CAMERA_FILE},
+      {{"ffmpeg", "-ss", "100", "-i", in, "-b:v", "1M", out}, KUVO_CONVERT_ERR_INPUT},  // nothing in range
       {{"ffmpeg", "-i", in, "-c", "copy", dir_.path + "no/such/folder/out.mp4"}, KUVO_CONVERT_ERR_CREATE_OUTPUT},
       {{"ffmpeg", "-i", in, "-b:v", "1M", dir_.path}, KUVO_CONVERT_ERR_CREATE_OUTPUT},
       {{"ffmpeg", "-f", "concat", "-i", writeList("l1.txt", {in, dir_.path + "gone.mp4"}), "-c", "copy", out},
@@ -220,4 +222,18 @@ TEST(Rescale, BgraBecomesI420AtTheAskedSize) {
   EXPECT_NE(rescale(nullptr, i420.data(), w, h, KUVO_CONVERT_SRC_BGRA, ow, oh, 0), 0);
   EXPECT_NE(rescale(bgra.data(), i420.data(), w, h, KUVO_CONVERT_SRC_BGRA, 31, oh, 0), 0);  // odd width
   EXPECT_NE(rescale(bgra.data(), i420.data(), 0, h, KUVO_CONVERT_SRC_BGRA, ow, oh, 0), 0);
+}
+
+// synth_image is resolved and never called by the program; it still stitches.
+TEST(SynthImage, StitchesAPhotoThroughThePhotoStitcher) {
+  TempDir dir;
+  const std::string in = dir.path + "photo.jpg", out = dir.path + "photo_pano.jpg";
+  std::string error;
+  ASSERT_TRUE(scene::WriteDualFisheyePhoto(in, scene::ExampleDualCamera(), 512, &error)) << error;
+  ASSERT_NE(ConvertLibrary().synth_image, nullptr);
+  EXPECT_EQ(ConvertLibrary().synth_image(in.c_str(), out.c_str(), 0), 0);
+  EXPECT_EQ(IsStitchedJpeg(out.c_str()), 1);
+  EXPECT_EQ(ProbeDouble(out, "v:0", "stream=width"), 512);
+  EXPECT_EQ(ProbeDouble(out, "v:0", "stream=height"), 256);
+  EXPECT_NE(ConvertLibrary().synth_image(dir.path.c_str(), out.c_str(), 0), 0);
 }

@@ -6,11 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -26,9 +29,16 @@ class OpenglRenderTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
   // A window of the given size with a renderer whose notifications go to `log`.
-  void Open(int w, int h) {
+  // `shown`: the window is on screen (made for raster drawing) before the
+  // renderer takes it, so frames are also presented.
+  void Open(int w, int h, bool shown = false) {
     window = std::make_unique<QWindow>();
     window->resize(w, h);
+    if (shown) {
+      window->show();
+      for (int i = 0; i < 100 && !window->isExposed(); ++i) QCoreApplication::processEvents();
+      ASSERT_TRUE(window->isExposed());
+    }
     render = std::make_unique<COpenglRender>(window.get(), &log);
     ASSERT_GE(render->NGLMajor(), 2) << "these tests need OpenGL 2.0 (Mesa)";
   }
@@ -160,7 +170,7 @@ TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
 }
 
 TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
-  Open(1280, 720);
+  Open(1280, 720, true);
   const Frame frame = EquirectangularFrame(256, 128);
   QImage source(frame.bgra.data(), frame.width, frame.height, QImage::Format_RGB32);
   const std::string photo = Path("photo.png");
@@ -213,6 +223,46 @@ TEST_F(OpenglRenderTest, ShaderProgramFollowsTheCameraType) {
   ASSERT_EQ(render->InitShader(), 0);
   EXPECT_FALSE(render->UsesBlendingShader());
   render->ReleaseGL();
+}
+
+// The user-interface thread changes mode, direction and view and asks for
+// screenshots while the video thread draws.
+TEST_F(OpenglRenderTest, ControlsFromAnotherThreadWhileDrawing) {
+  Open(160, 120);
+  const DualFisheye dual = MakeDualFisheye(64);
+  render->BuildModels(kCameraDualFisheye, 128, 64, dual.tableA.data(), dual.tableB.data());
+  render->SetMode(kModeSphere);
+  std::atomic<bool> drawing{true};
+  std::thread drawer([&] {
+    ASSERT_EQ(render->InitShader(), 0);
+    render->SetVideoFrame(128, 64);
+    while (drawing.load()) render->RenderFrame(dual.frame.bgra.data());
+    render->ReleaseGL();
+  });
+  ViewRequests requests;
+  for (int i = 0; i < 60; ++i) {
+    render->SetMode(i % 6);
+    render->SetUpsideDown(i % 4 < 2);
+    requests.bDrag = true;
+    requests.fDragDx = 40;
+    requests.bZoom = true;
+    requests.fZoomFov = render->CurrentFov() - 10;
+    render->ApplyViewInput(requests, 200);
+    if (i % 10 == 0) render->RequestScreenshot(Path(("shot" + std::to_string(i / 10) + ".png").c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QCoreApplication::processEvents();
+  }
+  // The last request is served by a later frame.
+  const QString last = QString::fromStdString(Path("shot5.png"));
+  for (int i = 0; i < 1000 && !QFileInfo::exists(last); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  drawing.store(false);
+  drawer.join();
+  QCoreApplication::processEvents();
+  EXPECT_GT(log.Count(msg::kFrameDrawn), 0);
+  EXPECT_GE(log.Count(msg::kScreenshotSaved), 1);
+  EXPECT_EQ(QImage(last).size(), QSize(160, 120));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// Helpers of bench/convert_bench.sh:
+//   convert_bench make-clip OUT [SECONDS]  the 3840 x 1920, 30 fps dual-fisheye
+//                                          benchmark clip of the scene, with
+//                                          sensor-like noise, coded as a camera
+//                                          codes it (High profile, B-frames,
+//                                          40 Mbit/s) so every frame costs the
+//                                          decoder real work
+//   convert_bench stitch-only IN           decode + stitch every frame, no
+//                                          encoder, nothing written
+// Times and memory are measured from outside by the script.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "calibration/mp4_box_insert.h"
+#include "convert/job_control.h"
+#include "convert/job_options.h"
+#include "convert/transcode_job.h"
+#include "tests/convert/camera_video.h"
+#include "tools/fixtures/mp4_fixture.h"
+#include "tools/scene/scene_camera_files.h"
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && !std::strcmp(argv[1], "make-clip")) {
+    kuvo::test::CameraVideoSpec spec;
+    spec.width = 3840;
+    spec.fps = 30;
+    spec.frames = 30 * (argc >= 4 ? std::atoi(argv[3]) : 10);
+    spec.noise = 8;
+    std::string error;
+    const std::string draft = std::string(argv[2]) + ".draft.mp4";
+    if (!kuvo::test::WriteCameraVideo(draft, kuvo::test::TestCamera(), spec, &error)) {
+      std::fprintf(stderr, "convert_bench: %s\n", error.c_str());
+      return 1;
+    }
+    // Re-coded without stitching, then the camera's record put back.
+    kuvo::convert::JobOptions options;
+    options.input = draft;
+    options.output = argv[2];
+    options.encoder.bitRate = 40000000;
+    options.encoder.profile = "high";
+    options.encoder.preset = "faster";
+    options.encoder.bFrames = 2;
+    kuvo::convert::JobControl control;
+    const int r = kuvo::convert::RunTranscode(options, kuvo::convert::TranscodeSettings{}, &control);
+    std::remove(draft.c_str());
+    if (r != 0) return 1;
+    const auto box = kuvo::fixtures::Box("udta", kuvo::scene::DualCameraRecord(kuvo::test::TestCamera()));
+    return kuvo::InsertMp4Box(argv[2], kuvo::Mp4BoxPlace::kMoovStart, box.data(), box.size()) == 0 ? 0 : 1;
+  }
+  if (argc >= 3 && !std::strcmp(argv[1], "stitch-only")) {
+    kuvo::convert::JobOptions options;
+    options.kind = kuvo::convert::JobKind::kTranscode;
+    options.stitch = true;
+    options.input = argv[2];
+    options.output = "/dev/null";
+    kuvo::convert::TranscodeSettings settings;
+    settings.encode = false;
+    kuvo::convert::JobControl control;
+    const auto start = std::chrono::steady_clock::now();
+    const int r = kuvo::convert::RunTranscode(options, settings, &control);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "stitch-only: result %d in %.2f s\n", r, s);
+    return r == 0 ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN\n");
+  return 2;
+}

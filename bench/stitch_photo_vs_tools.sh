@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Times kuvo-cli stitch-photo on one 3840 x 1920 dual-fisheye camera photo
+# against (a) djpeg followed by cjpeg -quality 90 on the same photo, which
+# only decodes and re-encodes it: the floor for any stitcher, and (b)
+# ffmpeg's v360 filter stitching the same photo. Prints the median of
+# several runs of each, the ratios, and the peak memory of the stitch.
+#
+# Usage: bench/stitch_photo_vs_tools.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+runs=${2:-7}
+cli=$build/bin/kuvo-cli
+scene=$build/bin/kuvo-scene
+fov=204  # the field of view of kuvo-scene's example camera
+for tool in djpeg cjpeg ffmpeg /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (see scripts/packages.d/jpeg.txt)"; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+photo=$build/bench-data/dual_3840.jpg
+if [ ! -s "$photo" ]; then
+  mkdir -p "$(dirname "$photo")"
+  echo "rendering the 3840 x 1920 camera photo once (kept in $photo)"
+  "$scene" dual-photo "$photo" --size 3840x1920 --model 4
+fi
+
+# Seconds (wall clock) of one run of a shell command line.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  bash -c "$1" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+kuvo_cmd="$cli stitch-photo $photo $work/kuvo.jpg --quality low"
+floor_cmd="djpeg -outfile $work/plain.ppm $photo && cjpeg -quality 90 -outfile $work/floor.jpg $work/plain.ppm"
+v360_cmd="ffmpeg -nostdin -loglevel error -y -i $photo -vf v360=input=dfisheye:output=e:ih_fov=$fov:iv_fov=$fov -frames:v 1 -q:v 2 $work/v360.jpg"
+
+# Interleave the three so a busy machine slows all of them alike.
+: >"$work/k"; : >"$work/f"; : >"$work/v"
+for _ in $(seq "$runs"); do
+  seconds "$kuvo_cmd" >>"$work/k"
+  seconds "$floor_cmd" >>"$work/f"
+  seconds "$v360_cmd" >>"$work/v"
+done
+k=$(median <"$work/k"); f=$(median <"$work/f"); v=$(median <"$work/v")
+peak=$( { /usr/bin/time -v $kuvo_cmd >/dev/null; } 2>&1 | awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
+
+printf 'photo: %s (%s bytes), %s runs each, median wall-clock seconds\n' "$photo" "$(stat -c %s "$photo")" "$runs"
+printf '  kuvo-cli stitch-photo        %.3f s  (peak RSS %d MB)\n' "$k" $((peak / 1024))
+printf '  djpeg + cjpeg -quality 90    %.3f s  (floor)\n' "$f"
+printf '  ffmpeg v360 dfisheye -> e    %.3f s\n' "$v"
+printf '  stitch / floor  = %.2f   (target <= 1.5)\n' "$(echo "$k / $f" | bc -l)"
+printf '  v360 / stitch   = %.2f   (target >= 5)\n' "$(echo "$v / $k" | bc -l)"

@@ -1,0 +1,116 @@
+// kuvo-cli convert and merge as a user runs them: names, exit status, the
+// output path printed last, and Ctrl-C leaving nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "calibration/spherical_metadata.h"
+#include "tests/convert/camera_video.h"
+#include "tests/convert/media_probe.h"
+
+extern char** environ;
+
+using namespace kuvo;
+using namespace kuvo::test;
+
+namespace {
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') names.insert(e->d_name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+std::string Cli() { return KUVO_CLI; }
+
+}  // namespace
+
+TEST(KuvoCli, ConvertNamesOutputsAndMergeJoinsThem) {
+  TempDir dir;
+  CameraVideoSpec spec;
+  spec.width = 256;
+  spec.frames = 45;
+  std::string error;
+  const std::string in = dir.path + "TRIP.MP4";
+  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), spec, &error)) << error;
+
+  int status = -1;
+  std::string out = RunCommand(Cli() + " convert '" + in + "' --output-dir '" + dir.path + "' --quality low", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(LastLine(out), dir.path + "TRIP_kuvo_0.mp4");
+  // A range shorter than a second is widened as the converter does.
+  out = RunCommand(Cli() + " convert '" + in + "' --output-dir '" + dir.path + "' --start 0.2 --end 0.6", &status);
+  EXPECT_EQ(status, 0);
+  const std::string second = dir.path + "TRIP_kuvo_1.mp4";
+  EXPECT_EQ(LastLine(out), second);
+  EXPECT_NEAR(ProbeDouble(second, "v:0", "stream=duration"), 1.0, 0.1);  // "00:00:00" + "00:00:01"
+
+  const std::string merged = dir.path + "merged.mp4";
+  out = RunCommand(Cli() + " merge --output '" + merged + "' '" + dir.path + "TRIP_kuvo_1.mp4' '" + second + "'",
+                   &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(LastLine(out), merged);
+  EXPECT_NEAR(ProbeDouble(merged, "v:0", "stream=duration"), 2.0, 0.15);
+  EXPECT_EQ(IsStitchedMp4(merged.c_str()), 1);
+
+  // Refusals: a camera video is not stitched, a plain video is no camera file.
+  out = RunCommand(Cli() + " merge --output '" + merged + "' '" + in + "' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("not yet stitched"), std::string::npos);
+  out = RunCommand(Cli() + " convert '" + merged + "' --output-dir '" + dir.path + "' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("This file is already stitched!"), std::string::npos);
+  RunCommand(Cli() + " convert '" + in + "' --speed 2 2>&1", &status);
+  EXPECT_EQ(status, 2);
+}
+
+TEST(KuvoCli, InterruptStopsTheJobAndDeletesThePartialOutput) {
+  TempDir dir;
+  CameraVideoSpec spec;
+  spec.width = 1024;
+  spec.frames = 240;
+  std::string error;
+  const std::string in = dir.path + "long.mp4";
+  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), spec, &error)) << error;
+  const std::set<std::string> before = FilesIn(dir.path);
+
+  const std::string cli = Cli();
+  const char* argv[] = {cli.c_str(), "convert", in.c_str(), "--output-dir", dir.path.c_str(), "--quality", "high",
+                        nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  // Wait until the output exists, so the stop comes in the middle of a job.
+  const std::string output = dir.path + "long_kuvo_0.mp4";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!FileExists(output) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(FileExists(output));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(FilesIn(dir.path), before);
+}
