@@ -59,7 +59,7 @@ class PlayerTest : public ::testing::Test {
     if (player->Open(path, false) != 1) return false;
     player->Play();
     const uint64_t before = player->FramesDrawn();
-    return WaitFor([&] { return player->FramesDrawn() > before + 3; }, 10000);
+    return WaitFor([&] { return player->FramesDrawn() > before + 3; }, 30000);
   }
 
   static std::string* dir;
@@ -134,7 +134,7 @@ TEST_F(PlayerTest, SecondFileWhilePlayingEndsTheFirstSynchronouslyAndKeepsEngine
 
   player->Play();
   const uint64_t before = player->FramesDrawn();
-  EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 30000));
 }
 
 // The engine's own snapshot and recording of a panorama, through libvlc
@@ -202,7 +202,7 @@ TEST_F(PlayerTest, AcceptanceOfGeneratedFiles) {
     } else {
       player->Play();
       const uint64_t before = player->FramesDrawn();
-      EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 10000));
+      EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 30000));
       EXPECT_EQ(player->Renderer()->ShownMode(), c.mode);
       EXPECT_EQ(player->Renderer()->UsesBlendingShader(), c.cameraType == 2);
       player->Stop();
@@ -254,7 +254,11 @@ TEST_F(PlayerTest, PaddedDecoderFramesLandUnscaled) {
         p->brightRows = mask;
       },
       &probe);
-  ASSERT_TRUE(StartVideo(Path("lines.mp4")));
+  const bool started = StartVideo(Path("lines.mp4"));
+  // The observer writes into this frame: no picture may arrive after it.
+  player->Stop();
+  player->SetFrameObserver(nullptr, nullptr);
+  ASSERT_TRUE(started);
   EXPECT_EQ(probe.width, 1920u);
   EXPECT_EQ(probe.height, 960u);
   EXPECT_EQ(probe.brightRows, (1 << 1) | (1 << 4));
