@@ -191,6 +191,15 @@ inline uint64_t Pack(int64_t fx, int64_t fy, const FixedBounds& b) {
   return PackInside(std::min(std::max(fx, b.loX), b.hiX), std::min(std::max(fy, b.loY), b.hiY));
 }
 
+// A run of n entries stored one after another (the upright picture), for
+// positions inside the bounds: simple enough for the compiler to do four
+// at a time where the CPU has AVX2.
+__attribute__((target_clones("avx2", "default"))) void PackRun(MapEntry* out, int n, int64_t fx, int64_t dx,
+                                                                 int64_t fy, int64_t dy) {
+  uint64_t* words = reinterpret_cast<uint64_t*>(out);
+  for (int j = 0; j < n; ++j) words[j] = PackInside(fx + j * dx, fy + j * dy);
+}
+
 template <typename Exact>
 void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int first, int end,
               const RowTarget& target, const Exact& exactAt, const Sink& sink) {
@@ -232,6 +241,11 @@ void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int f
     const int64_t lastX = fx + dx * n, lastY = fy + dy * n;
     if (std::min(fx, lastX) >= bounds.loX && std::max(fx, lastX) <= bounds.hiX && std::min(fy, lastY) >= bounds.loY &&
         std::max(fy, lastY) <= bounds.hiY) {
+      if (step == 1) {
+        PackRun(out + i, cellEnd - i, fx, dx, fy, dy);
+        i = cellEnd;
+        continue;
+      }
       for (; i < cellEnd; ++i, fx += dx, fy += dy) put(i, PackInside(fx, fy));
       continue;
     }
