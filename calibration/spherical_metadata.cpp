@@ -156,6 +156,8 @@ int ReadJpegXmpSegment(const char* path, ContainerPayload* segment) {
       const size_t headSize = std::min<size_t>(4, length - 2u);
       if (!file.ReadAt(position + 2, head, headSize)) return kContainerNotFound;
       if (headSize < 4 || std::memcmp(head, "Exif", 4) != 0) {
+        // A length the file cannot hold is refused before any allocation.
+        if (length > file.Size() - position) return kContainerNotFound;
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length]);
         if (!buffer) return kContainerOutOfMemory;
         if (!file.ReadAt(position, buffer.get(), length)) return kContainerNotFound;

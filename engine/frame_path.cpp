@@ -1,5 +1,6 @@
 #include "engine/frame_path.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +66,12 @@ void Unlock(void*, void*, void* const*) {}
 
 void Display(void* opaque, void*) {
   auto* context = static_cast<FrameContext*>(opaque);
+  const auto start = std::chrono::steady_clock::now();
   // Drawing ends before the engine may decode into the buffer again.
   if (COpenglRender* render = context->pRender) render->RenderFrame(context->pPixels);
-  context->pPlayer->NoteFrameDrawn(context->pPixels, context->nWidth, context->nHeight);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  context->pPlayer->NoteFrameDrawn(context->pPixels, context->nWidth, context->nHeight,
+                                   std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ class CVlcPlayer {
 
   // Counters and hooks for tests, the benchmark and diagnostics.
   uint64_t FramesDrawn() const { return nFramesDrawn.load(std::memory_order_relaxed); }
+  // Time spent in the display callback (upload, draw, swap), all frames.
+  uint64_t DisplayNanoseconds() const { return nDisplayNs.load(std::memory_order_relaxed); }
   void SetFrameObserver(FrameObserver observer, void* user) {
     pfnFrameObserver = observer;
     pObserverUser = user;
@@ -125,8 +127,9 @@ class CVlcPlayer {
   COpenglRender* Renderer() const { return pRender.get(); }
   bool HasMediaPlayer() const { return pMediaPlayer != nullptr; }
   // Video-output thread, after each picture was drawn.
-  void NoteFrameDrawn(const uint8_t* pixels, uint32_t width, uint32_t height) {
+  void NoteFrameDrawn(const uint8_t* pixels, uint32_t width, uint32_t height, uint64_t nanoseconds) {
     nFramesDrawn.fetch_add(1, std::memory_order_relaxed);
+    nDisplayNs.fetch_add(nanoseconds, std::memory_order_relaxed);
     if (pfnFrameObserver) pfnFrameObserver(pObserverUser, pixels, width, height);
   }
 
@@ -179,6 +182,7 @@ class CVlcPlayer {
   std::string strRecordOption;  // stream output of the engine recording
   bool bPlainVideo = false;    // the engine draws by itself
   std::atomic<uint64_t> nFramesDrawn{0};
+  std::atomic<uint64_t> nDisplayNs{0};
   FrameObserver pfnFrameObserver = nullptr;
   void* pObserverUser = nullptr;
 };

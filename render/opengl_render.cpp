@@ -89,10 +89,8 @@ void COpenglRender::SetUpsideDown(bool bValue) {
 }
 
 void COpenglRender::RequestScreenshot(const std::string& path) {
-  {
-    std::lock_guard lock(shotLock);
-    strShotPath = path;
-  }
+  std::lock_guard lock(shotLock);
+  strShotPath = path;
   bShotRequest.store(true);
 }
 
@@ -342,6 +340,8 @@ void COpenglRender::RenderFrame(const void* pPixels) {
   // Read back before the swap: the back buffer's contents are undefined
   // once it has been presented.
   ScreenshotStep(w, h);
+  // The screen recorder's capture of this frame belongs here, beside the
+  // screenshot and under its own lock with the recorder's start and stop.
   pContext->SwapBuffers();
   glFinish();
 }
@@ -356,12 +356,14 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
   glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, frame.bits());
   std::string path;
   {
+    // Taken together, so a request made while this one is saved is kept
+    // for the next frame rather than cleared unseen.
     std::lock_guard lock(shotLock);
     path = strShotPath;
+    bShotRequest.store(false);
   }
   // GL rows run bottom first.
   frame.mirrored(false, true).save(QString::fromUtf8(path.c_str()));
-  bShotRequest.store(false);
   PostNotification(msg::kScreenshotSaved);
 }
 

@@ -102,8 +102,6 @@ class COpenglRender {
   std::mutex shotLock;  // guards strShotPath
   std::string strShotPath;
   std::atomic<bool> bShotRequest{false};
-  // The screen recorder's per-frame capture will sit beside the screenshot
-  // step, serialised with its start and stop by a lock of its own.
 
   std::unique_ptr<uint8_t[]> pImage;
   size_t nImageBytes = 0;

@@ -6,8 +6,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-60}; shift || true
-bash scripts/build.sh build-fuzz -DKUVO_FUZZ=ON -DKUVO_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B build-fuzz -G Ninja -DKUVO_FUZZ=ON -DKUVO_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only the fuzz targets and what they link: the rest of the tree (shared
+# libraries, tests) is built and tested by the other builds.
+mapfile -t fuzz_targets < <(ninja -C build-fuzz -t targets all | grep -o '^fuzz/[^:]*' | sort -u)
+if [ ${#fuzz_targets[@]} -gt 0 ]; then
+  ninja -C build-fuzz -j "$(nproc)" "${fuzz_targets[@]}"
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] && [ -d build-fuzz/fuzz ]; then
   mapfile -t targets < <(find build-fuzz/fuzz -maxdepth 1 -type f -executable -printf '%f\n' | sort)

@@ -191,17 +191,21 @@ inline uint64_t Pack(int64_t fx, int64_t fy, const FixedBounds& b) {
 template <typename Exact>
 void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int first, int end,
               const RowTarget& target, const Exact& exactAt, const Sink& sink) {
+  if (first >= end) return;
   const double scale = chroma ? 2 : 1;
   const double offset = chroma ? 0.5 : 0;
+  const double perStep = 1.0 / gridStep;
   const FixedBounds bounds(target);
   // Locals, so the stores below cannot be taken to change them.
   MapEntry* const out = sink.data + sink.origin;
   const ptrdiff_t step = sink.step;
   auto put = [out, step](int i, uint64_t packed) { std::memcpy(out + step * i, &packed, sizeof packed); };
-  int i = first;
-  while (i < end) {
-    const int k = (chroma ? 2 * i : i) / gridStep;
-    const int cellEnd = std::min(end, chroma ? ((k + 1) * gridStep - 1) / 2 + 1 : (k + 1) * gridStep);
+  // First sample of cell k: k * gridStep (luma), or the first chroma sample
+  // whose centre 2i + 0.5 lies at or after it.
+  auto cellStart = [chroma](int64_t nodeX) { return static_cast<int>(chroma ? (nodeX + 1) / 2 : nodeX); };
+  int k = (chroma ? 2 * first : first) / gridStep;  // the cell of the first sample
+  for (int i = first; i < end; ++k) {
+    const int cellEnd = std::min(end, cellStart(static_cast<int64_t>(k + 1) * gridStep));
     if (exactAt.IsExact(k)) {
       for (; i < cellEnd; ++i) {
         const PixelPos p = exactAt.At(scale * i + offset);
@@ -210,15 +214,15 @@ void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int f
       }
       continue;
     }
-    const double s = (scale * i + offset - static_cast<double>(k) * gridStep) / gridStep;
+    const double s = (scale * i + offset - static_cast<double>(k) * gridStep) * perStep;
     const PixelPos& p0 = row[k];
     const PixelPos& p1 = row[k + 1];
     const double x0 = (p0.x + target.shiftX) * target.factor, x1 = (p1.x + target.shiftX) * target.factor;
     const double y0 = (p0.y + target.shiftY) * target.factor, y1 = (p1.y + target.shiftY) * target.factor;
     int64_t fx = ToFixed(x0 + (x1 - x0) * s);
     int64_t fy = ToFixed(y0 + (y1 - y0) * s);
-    const int64_t dx = ToFixed((x1 - x0) * scale / gridStep);
-    const int64_t dy = ToFixed((y1 - y0) * scale / gridStep);
+    const int64_t dx = ToFixed((x1 - x0) * scale * perStep);
+    const int64_t dy = ToFixed((y1 - y0) * scale * perStep);
     for (; i < cellEnd; ++i, fx += dx, fy += dy) put(i, Pack(fx, fy, bounds));
   }
 }
@@ -326,6 +330,22 @@ class DualMapBuilderImpl {
   // Bands of destination rows [firstRow, firstRow + rows) (all rows for
   // whole maps; a window's rows at 0 and 180 degrees).
   void MakeBands(StitchMaps* maps, int firstRow, int rows) const {
+    const bool window = rows != luma_.TurnedHeight() || firstRow != 0;
+    if (window && l_.blend > 0 && maps->luma.bands.size() == 2 && maps->chroma.bands.size() == 2 &&
+        maps->luma.bands[0].weights.size() == static_cast<size_t>(l_.blend)) {
+      // The same bands as the last window of this builder: move them down.
+      for (BlendBand& band : maps->luma.bands) {
+        band.y = firstRow;
+        band.height = rows;
+        band.entries.resize(static_cast<size_t>(band.width) * rows);
+      }
+      for (BlendBand& band : maps->chroma.bands) {
+        band.y = maps->chroma.firstRow;
+        band.height = maps->chroma.rowCount;
+        band.entries.resize(static_cast<size_t>(band.width) * band.height);
+      }
+      return;
+    }
     maps->luma.bands.clear();
     maps->chroma.bands.clear();
     if (l_.blend == 0) return;
@@ -335,7 +355,6 @@ class DualMapBuilderImpl {
       weights[k] = static_cast<uint8_t>(TruncateToInt(static_cast<double>(k) / l_.blend * 255));
     std::vector<uint8_t> chromaWeights;
     for (int k = 0; k < l_.blend; k += 2) chromaWeights.push_back(weights[k]);
-    const bool window = rows != luma_.TurnedHeight() || firstRow != 0;
     // Band 1: lens B then lens A rising; band 2: lens A then lens B rising.
     for (int seam : {l_.seam1, l_.seam2}) {
       BlendBand luma = MakeColumnBand(luma_, seam - h, l_.blend, weights.data());

@@ -7,23 +7,19 @@
 #include <sys/mman.h>
 
 namespace kuvo::stitch {
-namespace {
-
-// Maps of a 4K frame are tens of megabytes written once in a burst; with
-// 4 KB pages, faulting them in costs as much as computing them.
 constexpr size_t kHugePage = 2 << 20;
 
-MapEntry* AllocateEntries(size_t count) {
-  const size_t bytes = (count * sizeof(MapEntry) + kHugePage - 1) / kHugePage * kHugePage;
+void* AllocateLarge(size_t bytes) {
+  // Small buffers gain nothing from huge pages and would waste most of one.
+  if (bytes < kHugePage) return std::malloc(bytes ? bytes : 1);
+  bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* memory = nullptr;
   if (posix_memalign(&memory, kHugePage, bytes) != 0) return nullptr;
 #ifdef MADV_HUGEPAGE
   madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
-  return static_cast<MapEntry*>(memory);
+  return memory;
 }
-
-}  // namespace
 
 void EntryStorageDeleter::operator()(MapEntry* entries) const { std::free(entries); }
 
@@ -34,7 +30,7 @@ bool AllocatePlaneMap(const Orientation& o, uint8_t emptyValue, PlaneMap* map) {
     map->emptyValue = emptyValue;
     map->firstRow = 0;
     map->rowCount = map->height;
-    map->entries.reset(AllocateEntries(map->size()));
+    map->entries.reset(static_cast<MapEntry*>(AllocateLarge(map->size() * sizeof(MapEntry))));
     map->capacity = map->entries ? map->size() : 0;
     if (!map->entries) return false;
     map->bands.clear();

@@ -44,6 +44,12 @@ inline uint8_t FractionWeight(int64_t fixed) {
   return static_cast<uint8_t>((f * 255 + (1 << kFixedShift) - 1) >> kFixedShift);
 }
 
+// Memory for buffers of many megabytes written once in a burst (maps,
+// whole pictures), aligned so the kernel can back it with huge pages:
+// faulting in 4 KB pages would cost as much as computing the contents.
+// Release with std::free. Null when memory runs out.
+void* AllocateLarge(size_t bytes);
+
 // Allocates the plane maps of the turned picture; false when memory runs out.
 bool AllocatePlaneMap(const Orientation& o, uint8_t emptyValue, PlaneMap* map);
 

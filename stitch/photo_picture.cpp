@@ -1,12 +1,15 @@
 #include "stitch/photo_picture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "stitch/stitch_jpeg.h"
 #include "jpeg/jpeg_codec.h"
+#include "stitch/map_building.h"
+#include "stitch/remap.h"
 
 namespace kuvo::stitch {
 namespace {
@@ -20,6 +23,8 @@ struct DecoderCloser {
 
 }  // namespace
 
+void Picture420::Free::operator()(uint8_t* p) const { std::free(p); }
+
 bool Picture420::Allocate(int w, int h) {
   storedWidth = w;
   storedHeight = h;
@@ -27,7 +32,8 @@ bool Picture420::Allocate(int w, int h) {
   height = (h + 1) & ~1;
   const size_t luma = static_cast<size_t>(width) * height;
   const size_t chroma = luma / 4;
-  buffer.reset(new (std::nothrow) uint8_t[luma + 2 * chroma]);
+  // The vector remap reads a few bytes past the last sample it names.
+  buffer.reset(static_cast<uint8_t*>(AllocateLarge(luma + 2 * chroma + kRemapReadSlack)));
   if (!buffer) return false;
   planes[0] = buffer.get();
   planes[1] = planes[0] + luma;

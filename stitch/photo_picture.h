@@ -12,7 +12,10 @@ struct Picture420 {
   int height = 0;  // even
   int storedWidth = 0;   // the picture's own size, before rounding up
   int storedHeight = 0;
-  std::unique_ptr<uint8_t[]> buffer;  // luma, then Cb, then Cr
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> buffer;  // luma, then Cb, then Cr
   uint8_t* planes[3] = {};
   int strides[3] = {};
 

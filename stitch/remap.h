@@ -7,6 +7,10 @@
 
 namespace kuvo::stitch {
 
+// Source planes must stay readable kRemapReadSlack bytes past the last
+// sample of their last row: the vector path reads four bytes at a time.
+constexpr int kRemapReadSlack = 16;
+
 struct SourcePicture {
   const uint8_t* planes[3];  // Y, Cb, Cr; chroma (width / 2) x (height / 2)
   int strides[3];

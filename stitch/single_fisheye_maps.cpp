@@ -75,6 +75,7 @@ int BuildSingleFisheyeMaps(const SingleFisheyeCameraPara& para, int sourceWidth,
   try {
     if (!AllocatePlaneMap(luma, 0, &maps->luma) || !AllocatePlaneMap(chroma, 128, &maps->chroma))
       return kCalibOutOfMemory;
+    maps->luma.mayBeEmpty = maps->chroma.mayBeEmpty = true;
     const Circle circle = CircleFor(para, sourceHeight);
     const LensCurve& curve = GetLensCurve(LensCurveId::kS);
     const double pixelsPerRho = circle.r / curve.rho[curve.count - 1];

@@ -68,6 +68,7 @@ struct PlaneMap {
   int width = 0;   // destination plane size
   int height = 0;
   uint8_t emptyValue = 0;
+  bool mayBeEmpty = false;  // entries may be kEmptyEntry (single fisheye)
   // The rows the entries cover: all of them, or a window of a strip
   // (DualFisheyeMapBuilder::BuildRows). Rows outside are left alone.
   int firstRow = 0;

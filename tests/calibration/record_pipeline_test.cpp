@@ -217,7 +217,7 @@ TEST(LoadCalibrationRecord, DecodesWhatTheWriterStores) {
   EXPECT_EQ(type, 2);
   EXPECT_EQ(record.Find(kItemLens)->usLen, kDualLensSize);
   EXPECT_EQ(Bytes(record.Find(kItemLens)->pValue, record.Find(kItemLens)->pValue + 1652),
-            fixtures::LensItem(1652).value);
+            fixtures::DualLensItem().value);
 
   // Moving the record keeps its items valid.
   CalibrationRecord moved = std::move(record);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calibration/calibration_codes.h"
+#include "calibration/lens_curves.h"
 #include "calibration/lens_geometry.h"
 #include "calibration/lens_tables.h"
 #include "tests/lens/lens_test_cameras.h"
@@ -46,6 +47,39 @@ void ExpectVertices(const DoubleFisheyeCameraPara& para, int width,
     EXPECT_NEAR(p[0], v.x, kTolerance) << "lens " << v.lens << " row " << v.row << " col " << v.column;
     EXPECT_NEAR(p[1], v.y, kTolerance) << "lens " << v.lens << " row " << v.row << " col " << v.column;
   }
+}
+
+TEST(LensCurves, SampleRowsAsTheLensMakerStatesThem) {
+  // First non-zero and last sample (theta -> rho) of each curve, and the
+  // sample count: the lookup passes through its samples.
+  struct Row {
+    LensCurveId id;
+    int count;
+    double theta1, rho1, thetaLast, rhoLast;
+  };
+  const Row rows[] = {
+      {LensCurveId::kA, 51, 0.038397, 0.038884, 1.919862, 1.438461},
+      {LensCurveId::kB, 51, 0.035395, 0.033222, 1.769764, 1.487182},
+      {LensCurveId::kC, 220, 0.008727, 0.008565, 1.919862, 1.434141},
+      {LensCurveId::kD, 51, 0.038397, 0.034887, 1.919862, 1.380888},
+      {LensCurveId::kE, 51, 0.038397, 0.035538, 1.919862, 1.507043},
+      {LensCurveId::kS, 51, 0.033161, 0.036743, 1.658063, 1.457619},
+  };
+  for (const Row& r : rows) {
+    const LensCurve& c = GetLensCurve(r.id);
+    ASSERT_EQ(c.count, r.count);
+    EXPECT_EQ(c.theta[0], 0.0);
+    EXPECT_EQ(LensCurveLookup(c, 0), 0.0);
+    EXPECT_NEAR(c.theta[1], r.theta1, 1e-6);
+    EXPECT_NEAR(LensCurveLookup(c, c.theta[1]), r.rho1, 1e-6);
+    EXPECT_NEAR(c.theta[c.count - 1], r.thetaLast, 1e-6);
+    EXPECT_NEAR(LensCurveLookup(c, c.theta[c.count - 1]), r.rhoLast, 1e-6);
+    EXPECT_EQ(LensCurveLookup(c, -0.1), 0.0);
+  }
+  // Curve C skips 90 degrees: its samples 179 and 180 are 89.5 and 90.5.
+  const LensCurve& c = GetLensCurve(LensCurveId::kC);
+  EXPECT_NEAR(c.theta[179] * 180 / M_PI, 89.5, 1e-9);
+  EXPECT_NEAR(c.theta[180] * 180 / M_PI, 90.5, 1e-9);
 }
 
 TEST(DualFisheyeTables, CurveAAtScaleTwoAndOneAndAHalf) {

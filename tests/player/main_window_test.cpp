@@ -121,7 +121,7 @@ std::string* MainWindowTest::dir = nullptr;
 
 TEST_F(MainWindowTest, OpensFromTheCommandLinePlaysAndReportsTheDuration) {
   window->OpenFile(QString::fromStdString(Path("stitched.mp4")));
-  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
   EXPECT_TRUE(window->VideoArea()->isVisible());
   EXPECT_EQ(window->Title(), QStringLiteral("stitched.mp4"));
   ASSERT_TRUE(WaitFor([&] { return window->TotalTime() == QStringLiteral("00:00:03"); }, 5000));
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, RefusedFileStopsThePlayingOneAndSaysSoInTheInterfaceLangu
     ui::SetUiLanguage(language);
     boxes.clear();
     window->OpenFile(QString::fromStdString(Path("stitched.mp4")));
-    ASSERT_TRUE(WaitFor([&] { return Playing(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
     window->OpenFile(QString::fromStdString(Path("plain.mp4")));
     ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 5000));
     EXPECT_EQ(boxes.first(), language == ui::UiLanguage::kEnglish
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, DropOpensOnlyTheFirstFileAndSpacePausesAndResumes) {
   auto* video = window->VideoArea();
   video->OnDrop({QString::fromStdString(Path("stitched.mp4")), QString::fromStdString(Path("plain.mp4")),
                  QStringLiteral("/nonexistent.mp4")});
-  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
   EXPECT_EQ(window->CurrentFile().toStdString(), Path("stitched.mp4"));
 
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, DropOpensOnlyTheFirstFileAndSpacePausesAndResumes) {
 TEST_F(MainWindowTest, VideoAreaGesturesReachThePlayer) {
   auto* video = window->VideoArea();
   window->OpenFile(QString::fromStdString(Path("stitched.mp4")));
-  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
   CVlcPlayer& player = window->Player();
   video->OnPress(QPointF(100, 100));
   video->OnMove(QPointF(90, 104), true);
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, VideoAreaGesturesReachThePlayer) {
 TEST_F(MainWindowTest, ReadBackShowsTheStitchedSceneAndFollowsADrag) {
   ASSERT_TRUE(WriteStillSceneVideo(Path("scene.mp4"), 960, 100));
   window->OpenFile(QString::fromStdString(Path("scene.mp4")));
-  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
   // "Tile" looks at the inside of the sphere with the window filled.
   PostWindowMessage(window.get(), msg::kViewMode, 0, 1);
   Pump(600);

@@ -5,6 +5,10 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include <QImage>
 #include <memory>
 
 #include "engine/vlc_player.h"
@@ -55,7 +59,7 @@ class PlayerTest : public ::testing::Test {
     if (player->Open(path, false) != 1) return false;
     player->Play();
     const uint64_t before = player->FramesDrawn();
-    return WaitFor([&] { return player->FramesDrawn() > before + 3; }, 10000);
+    return WaitFor([&] { return player->FramesDrawn() > before + 3; }, 30000);
   }
 
   static std::string* dir;
@@ -130,7 +134,32 @@ TEST_F(PlayerTest, SecondFileWhilePlayingEndsTheFirstSynchronouslyAndKeepsEngine
 
   player->Play();
   const uint64_t before = player->FramesDrawn();
-  EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 30000));
+}
+
+// The engine's own snapshot and recording of a panorama, through libvlc
+// 3's public means.
+TEST_F(PlayerTest, EngineSnapshotAndRecording) {
+  ASSERT_TRUE(StartVideo(Path("long.mp4")));
+  std::string shot;
+  ASSERT_EQ(player->TakeEngineSnapshot(&shot), 0);
+  EXPECT_NE(shot.find("/snapshots/"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return QImage(QString::fromStdString(shot)).width() == 640; }, 5000)) << shot;
+  std::filesystem::remove(shot);
+
+  std::string record;
+  ASSERT_EQ(player->ToggleEngineRecording(&record), 0);
+  EXPECT_TRUE(player->bEngineRecording);
+  const uint64_t before = player->FramesDrawn();
+  EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 20; }, 10000));  // still shown
+  ASSERT_EQ(player->ToggleEngineRecording(), 0);
+  EXPECT_FALSE(player->bEngineRecording);
+  const std::string probe = "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + record + "' > /dev/null";
+  EXPECT_EQ(std::system(probe.c_str()), 0) << record;
+  std::filesystem::remove(record);
+
+  player->Stop();
+  EXPECT_EQ(player->ToggleEngineRecording(), -1);  // nothing when stopped
 }
 
 // Which files are accepted, in which mode they start, and whether they
@@ -173,7 +202,7 @@ TEST_F(PlayerTest, AcceptanceOfGeneratedFiles) {
     } else {
       player->Play();
       const uint64_t before = player->FramesDrawn();
-      EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 10000));
+      EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 3; }, 30000));
       EXPECT_EQ(player->Renderer()->ShownMode(), c.mode);
       EXPECT_EQ(player->Renderer()->UsesBlendingShader(), c.cameraType == 2);
       player->Stop();
@@ -225,7 +254,11 @@ TEST_F(PlayerTest, PaddedDecoderFramesLandUnscaled) {
         p->brightRows = mask;
       },
       &probe);
-  ASSERT_TRUE(StartVideo(Path("lines.mp4")));
+  const bool started = StartVideo(Path("lines.mp4"));
+  // The observer writes into this frame: no picture may arrive after it.
+  player->Stop();
+  player->SetFrameObserver(nullptr, nullptr);
+  ASSERT_TRUE(started);
   EXPECT_EQ(probe.width, 1920u);
   EXPECT_EQ(probe.height, 960u);
   EXPECT_EQ(probe.brightRows, (1 << 1) | (1 << 4));

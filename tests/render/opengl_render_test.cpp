@@ -6,11 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -220,6 +223,46 @@ TEST_F(OpenglRenderTest, ShaderProgramFollowsTheCameraType) {
   ASSERT_EQ(render->InitShader(), 0);
   EXPECT_FALSE(render->UsesBlendingShader());
   render->ReleaseGL();
+}
+
+// The user-interface thread changes mode, direction and view and asks for
+// screenshots while the video thread draws.
+TEST_F(OpenglRenderTest, ControlsFromAnotherThreadWhileDrawing) {
+  Open(160, 120);
+  const DualFisheye dual = MakeDualFisheye(64);
+  render->BuildModels(kCameraDualFisheye, 128, 64, dual.tableA.data(), dual.tableB.data());
+  render->SetMode(kModeSphere);
+  std::atomic<bool> drawing{true};
+  std::thread drawer([&] {
+    ASSERT_EQ(render->InitShader(), 0);
+    render->SetVideoFrame(128, 64);
+    while (drawing.load()) render->RenderFrame(dual.frame.bgra.data());
+    render->ReleaseGL();
+  });
+  ViewRequests requests;
+  for (int i = 0; i < 60; ++i) {
+    render->SetMode(i % 6);
+    render->SetUpsideDown(i % 4 < 2);
+    requests.bDrag = true;
+    requests.fDragDx = 40;
+    requests.bZoom = true;
+    requests.fZoomFov = render->CurrentFov() - 10;
+    render->ApplyViewInput(requests, 200);
+    if (i % 10 == 0) render->RequestScreenshot(Path(("shot" + std::to_string(i / 10) + ".png").c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QCoreApplication::processEvents();
+  }
+  // The last request is served by a later frame.
+  const QString last = QString::fromStdString(Path("shot5.png"));
+  for (int i = 0; i < 1000 && !QFileInfo::exists(last); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  drawing.store(false);
+  drawer.join();
+  QCoreApplication::processEvents();
+  EXPECT_GT(log.Count(msg::kFrameDrawn), 0);
+  EXPECT_GE(log.Count(msg::kScreenshotSaved), 1);
+  EXPECT_EQ(QImage(last).size(), QSize(160, 120));
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ struct Planes {
   int width, height;
   std::vector<uint8_t> p[3];
   explicit Planes(int w, int h) : width(w), height(h) {
-    p[0].resize(static_cast<size_t>(w) * h);
-    p[1].resize(static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2));
+    // Room for the vector remap's reads past the last sample.
+    p[0].resize(static_cast<size_t>(w) * h + kRemapReadSlack);
+    p[1].resize(static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2) + kRemapReadSlack);
     p[2].resize(p[1].size());
   }
   int ChromaWidth() const { return (width + 1) / 2; }
@@ -171,10 +172,11 @@ TEST(RemapTest, FlatPicturesStayFlatAcrossLensesAndSeams) {
   StitchMaps maps;
   ASSERT_EQ(BuildDualFisheyeMaps(test::DualCamera(700), 960, 480, 0, {}, &maps), 0);
   const Planes out = Remapped(maps, source);
-  EXPECT_EQ(*std::min_element(out.p[0].begin(), out.p[0].end()), 255);
-  EXPECT_EQ(*std::max_element(out.p[1].begin(), out.p[1].end()), 128);
-  EXPECT_EQ(*std::min_element(out.p[1].begin(), out.p[1].end()), 128);
-  EXPECT_EQ(*std::min_element(out.p[2].begin(), out.p[2].end()), 77);
+  auto range = [&](int c) { return std::make_pair(out.p[c].begin(), out.p[c].end() - kRemapReadSlack); };
+  EXPECT_EQ(*std::min_element(range(0).first, range(0).second), 255);
+  EXPECT_EQ(*std::max_element(range(1).first, range(1).second), 128);
+  EXPECT_EQ(*std::min_element(range(1).first, range(1).second), 128);
+  EXPECT_EQ(*std::min_element(range(2).first, range(2).second), 77);
 }
 
 TEST(SingleFisheyeMapsTest, RowsBeyondTheCircleAreBlackAndNothingIsReadOutside) {

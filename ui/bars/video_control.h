@@ -45,6 +45,8 @@ class CVideoControl : public QWidget, public IVideoWindow {
   void ShowPlainImage(const QImage& image) override;
   bool AskPlainDisplay() override;
 
+  const QImage& PlainImage() const { return m_imgPlain; }
+
   // The files of the last drop, in the order given; emptied by the call.
   QStringList TakeDroppedFiles();
 

@@ -290,8 +290,6 @@ void CDevuvOvezazDlg::TurnByKey(float yawDegrees, float pitchDegrees) {
   const float diagonal = static_cast<float>(std::hypot(surface->width(), surface->height()));
   const float perDegree = diagonal * 0.5f / 60.0f;
   m_player.SetDrag(yawDegrees * perDegree, pitchDegrees * perDegree);
-  // A paused video draws no frames: the turn is applied now.
-  if (m_player.nState == kStatePaused) m_player.Refresh();
 }
 
 void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
