@@ -122,6 +122,8 @@ class COpenglRender {
   int nTexHeight = 1;
   int nAllocWidth = 0;   // size the texture was defined with
   int nAllocHeight = 0;
+  int nDrawnWidth = 0;   // window size of the previous frame
+  int nDrawnHeight = 0;
   float mView[16] = {};
   float mProj[16] = {};
   float fFallbackFov = 90.0f;

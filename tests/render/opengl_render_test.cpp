@@ -225,6 +225,28 @@ TEST_F(OpenglRenderTest, ShaderProgramFollowsTheCameraType) {
   render->ReleaseGL();
 }
 
+// The window on screen is resized after the renderer took it: frames are
+// drawn and read back at the new size.
+TEST_F(OpenglRenderTest, FollowsTheWindowSize) {
+  Open(64, 48, true);
+  render->BuildModels(0, 128, 64, nullptr, nullptr);
+  render->SetMode(kModeSphere);
+  ASSERT_EQ(render->InitShader(), 0);
+  const Frame frame = EquirectangularFrame(128, 64);
+  DrawVideo(frame);
+  window->resize(200, 100);
+  // The X server confirms the new size asynchronously.
+  for (int i = 0; i < 40; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const QImage image = Shot([&] { DrawVideo(frame); });
+  ASSERT_EQ(image.size(), QSize(200, 100));
+  const Camera cam{90, 0, 126, -1.3, 0, -50, 200, 200, 100};
+  EXPECT_GT(Compare(image, cam, SphereHit(0.9), 5), 150);
+  render->ReleaseGL();
+}
+
 // The user-interface thread changes mode, direction and view and asks for
 // screenshots while the video thread draws.
 TEST_F(OpenglRenderTest, ControlsFromAnotherThreadWhileDrawing) {
