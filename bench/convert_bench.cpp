@@ -5,7 +5,7 @@
 //                                          codes it (High profile, B-frames,
 //                                          40 Mbit/s) so every frame costs the
 //                                          decoder real work
-//   convert_bench stitch-only IN           decode + stitch every frame, no
+//   convert_bench stitch-only IN [SECONDS] decode + stitch every frame, no
 //                                          encoder, nothing written
 // Times and memory are measured from outside by the script.
 #include <chrono>
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     options.stitch = true;
     options.input = argv[2];
     options.output = "/dev/null";
+    if (argc >= 4) options.lengthUs = static_cast<int64_t>(std::atof(argv[3]) * 1e6);
     kuvo::convert::TranscodeSettings settings;
     settings.encode = false;
     kuvo::convert::JobControl control;

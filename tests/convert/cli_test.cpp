@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <string>
@@ -41,7 +42,18 @@ std::set<std::string> FilesIn(const std::string& dir) {
   return names;
 }
 
-std::string Cli() { return KUVO_CLI; }
+std::string Cli() {
+  // Under the sanitizers the CLI's leak report must see through FFmpeg's
+  // frames to match the suppression of FFmpeg's own leak (tests/lsan.supp).
+  static const bool once = [] {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                "fast_unwind_on_malloc=0";
+    return setenv("ASAN_OPTIONS", options.c_str(), 1) == 0;
+  }();
+  (void)once;
+  return KUVO_CLI;
+}
 
 }  // namespace
 
