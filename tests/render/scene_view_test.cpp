@@ -256,15 +256,15 @@ TEST_F(CliView, DrawsTheRequestedViewOfADualFisheyePhotoAndVideo) {
   EXPECT_LE(m.misses, m.compared / 200);
 
   // The first frame of a video, default planet view, JPEG output.
-  fixtures::VideoSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.frames = 2;
-  spec.audio = false;
+  fixtures::VideoSpec clip;
+  clip.width = w;
+  clip.height = h;
+  clip.frames = 2;
+  clip.audio = false;
   std::string error;
   const std::string video = Path("dual.mp4");
   ASSERT_TRUE(fixtures::WriteCameraVideo(
-      video, spec,
+      video, clip,
       [&](int, fixtures::RgbImage* f) { f->pixels = picture.rgb; }, fixtures::StoredRecord(items),
       fixtures::Place::kMoov, "udta", &error))
       << error;
