@@ -31,7 +31,7 @@ DoubleFisheyeCameraPara Camera(bool seams) {
     p.lPointNum = 8;
     for (int i = 0; i < 8; ++i) {
       p.mstPf1[i] = {240.0f * i + 120, 380, 240.0f * i + 124, 580};
-      p.mstPf2[i] = {240.0f * i + 122, 385, 240.0f * i + 126, 585};
+      p.mstPf2[i] = {240.0f * i + 122, 585, 240.0f * i + 126, 385};  // as lens B sees them: ends swapped
     }
   }
   return p;

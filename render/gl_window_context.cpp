@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QWindow>
@@ -12,11 +13,14 @@ namespace kuvo {
 // atomics, so the drawing thread never reads QWindow state directly.
 class CGlWindowContext::SizeWatcher : public QObject {
  public:
-  explicit SizeWatcher(CGlWindowContext& owner) : owner_(owner) {
-    owner_.pWindow->installEventFilter(this);
+  explicit SizeWatcher(CGlWindowContext& owner) : owner_(owner), window_(owner.pWindow) {
+    window_->installEventFilter(this);
     Refresh();
   }
-  ~SizeWatcher() override { owner_.pWindow->removeEventFilter(this); }
+  // The window may be gone already (it then dropped its filters itself).
+  ~SizeWatcher() override {
+    if (window_) window_->removeEventFilter(this);
+  }
 
   void Refresh() {
     const qreal ratio = owner_.pWindow->devicePixelRatio();
@@ -37,6 +41,7 @@ class CGlWindowContext::SizeWatcher : public QObject {
 
  private:
   CGlWindowContext& owner_;
+  QPointer<QWindow> window_;
 };
 
 namespace {
@@ -54,6 +59,7 @@ QSurfaceFormat WindowFormat() {
 }  // namespace
 
 CGlWindowContext::CGlWindowContext(QWindow* window) : pWindow(window) {
+  if (!pWindow) return;  // no window: no context can be made
   // The surface type is fixed when the native window is made: a window made
   // for raster drawing is remade for OpenGL (and shown again if it was).
   if (!pWindow->handle() || pWindow->surfaceType() != QSurface::OpenGLSurface) {
@@ -71,6 +77,7 @@ CGlWindowContext::~CGlWindowContext() { Release(); }
 
 bool CGlWindowContext::Create() {
   Release();
+  if (!pWindow) return false;
   pContext = new QOpenGLContext;
   pContext->setFormat(WindowFormat());
   if (!pContext->create() || !pContext->makeCurrent(pWindow)) {

@@ -18,6 +18,7 @@ namespace kuvo {
 class CGlWindowContext {
  public:
   // The window gets an OpenGL surface and a native handle if it lacks them.
+  // Without a window (null) no context is ever made.
   explicit CGlWindowContext(QWindow* pWindow);
   ~CGlWindowContext();
   CGlWindowContext(const CGlWindowContext&) = delete;

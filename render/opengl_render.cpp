@@ -304,6 +304,14 @@ void COpenglRender::RenderFrame(const void* pPixels) {
   if (nGLMajor < 2 || !bInitialised) return;
   const int w = pContext->Width();
   const int h = pContext->Height();
+  if (w != nDrawnWidth || h != nDrawnHeight) {
+    // Some drivers (Mesa's software GLX) take up a new window size only when
+    // a frame is presented: present the old one once more, so this frame is
+    // drawn, and read back, at the new size.
+    if (nDrawnWidth != 0) pContext->SwapBuffers();
+    nDrawnWidth = w;
+    nDrawnHeight = h;
+  }
 
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -6,7 +6,8 @@
 //
 // How a caller drives it:
 //   1. Create the renderer on the user-interface thread with the video
-//      window (a QWindow; embed it with QWidget::createWindowContainer). The
+//      window (a QWindow; embed it with QWidget::createWindowContainer;
+//      without one, null, nothing is ever drawn). The
 //      constructor probes the driver: NGLMajor() < 2 means no OpenGL 2.0 and
 //      nothing will ever be drawn. Notifications (kFrameDrawn after every view
 //      step, kScreenshotSaved) are posted to `pNotify`, by default the window.
@@ -122,6 +123,8 @@ class COpenglRender {
   int nTexHeight = 1;
   int nAllocWidth = 0;   // size the texture was defined with
   int nAllocHeight = 0;
+  int nDrawnWidth = 0;   // window size of the previous frame
+  int nDrawnHeight = 0;
   float mView[16] = {};
   float mProj[16] = {};
   float fFallbackFov = 90.0f;

@@ -178,14 +178,26 @@ struct FixedBounds {
         loY(int64_t{t.loY} << kFixedShift), hiY(int64_t{t.hiY} << kFixedShift) {}
 };
 
-// The 8 bytes of an entry (little-endian layout of MapEntry).
-inline uint64_t Pack(int64_t fx, int64_t fy, const FixedBounds& b) {
-  fx = std::min(std::max(fx, b.loX), b.hiX);
-  fy = std::min(std::max(fy, b.loY), b.hiY);
+// The 8 bytes of an entry (little-endian layout of MapEntry) for positions
+// already inside the bounds.
+inline uint64_t PackInside(int64_t fx, int64_t fy) {
   const uint64_t wx = FractionWeight(fx);
   const uint64_t wy = FractionWeight(fy);
   return static_cast<uint64_t>(fx >> kFixedShift) | (255 - wx) << 16 | wx << 24 |
          static_cast<uint64_t>(fy >> kFixedShift) << 32 | (255 - wy) << 48 | wy << 56;
+}
+
+inline uint64_t Pack(int64_t fx, int64_t fy, const FixedBounds& b) {
+  return PackInside(std::min(std::max(fx, b.loX), b.hiX), std::min(std::max(fy, b.loY), b.hiY));
+}
+
+// A run of n entries stored one after another (the upright picture), for
+// positions inside the bounds: simple enough for the compiler to do four
+// at a time where the CPU has AVX2.
+__attribute__((target_clones("avx2", "default"))) void PackRun(MapEntry* out, int n, int64_t fx, int64_t dx,
+                                                                 int64_t fy, int64_t dy) {
+  uint64_t* words = reinterpret_cast<uint64_t*>(out);
+  for (int j = 0; j < n; ++j) words[j] = PackInside(fx + j * dx, fy + j * dy);
 }
 
 template <typename Exact>
@@ -223,6 +235,20 @@ void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int f
     int64_t fy = ToFixed(y0 + (y1 - y0) * s);
     const int64_t dx = ToFixed((x1 - x0) * scale * perStep);
     const int64_t dy = ToFixed((y1 - y0) * scale * perStep);
+    // Interpolated positions run straight, so when both ends of the cell's
+    // run lie inside the bounds every position between does too.
+    const int64_t n = cellEnd - i - 1;
+    const int64_t lastX = fx + dx * n, lastY = fy + dy * n;
+    if (std::min(fx, lastX) >= bounds.loX && std::max(fx, lastX) <= bounds.hiX && std::min(fy, lastY) >= bounds.loY &&
+        std::max(fy, lastY) <= bounds.hiY) {
+      if (step == 1) {
+        PackRun(out + i, cellEnd - i, fx, dx, fy, dy);
+        i = cellEnd;
+        continue;
+      }
+      for (; i < cellEnd; ++i, fx += dx, fy += dy) put(i, PackInside(fx, fy));
+      continue;
+    }
     for (; i < cellEnd; ++i, fx += dx, fy += dy) put(i, Pack(fx, fy, bounds));
   }
 }

@@ -35,5 +35,16 @@ TEST(OldDriver, NothingIsCreatedOrDrawn) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(shot)));
 }
 
+// Without a window there is no context either: the same fallback.
+TEST(OldDriver, NoWindowNoDrawing) {
+  COpenglRender render(nullptr);
+  EXPECT_EQ(render.NGLMajor(), 0);
+  render.BuildModels(0, 64, 32, nullptr, nullptr);
+  render.SetMode(kModeSphere);
+  EXPECT_EQ(render.InitShader(), 1);
+  render.RenderFrame(nullptr);
+  render.ReleaseGL();
+}
+
 }  // namespace
 }  // namespace kuvo

@@ -36,7 +36,10 @@ class OpenglRenderTest : public testing::Test {
     window->resize(w, h);
     if (shown) {
       window->show();
-      for (int i = 0; i < 100 && !window->isExposed(); ++i) QCoreApplication::processEvents();
+      for (int i = 0; i < 400 && !window->isExposed(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       ASSERT_TRUE(window->isExposed());
     }
     render = std::make_unique<COpenglRender>(window.get(), &log);
@@ -83,7 +86,7 @@ class OpenglRenderTest : public testing::Test {
 };
 
 TEST_F(OpenglRenderTest, EquirectangularFrameOnTheSphereShowsEachDirection) {
-  Open(320, 200);
+  ASSERT_NO_FATAL_FAILURE(Open(320, 200));
   render->BuildModels(0, 512, 256, nullptr, nullptr);
   render->SetMode(kModeSphere);
   const Frame frame = EquirectangularFrame(512, 256);
@@ -115,7 +118,7 @@ TEST_F(OpenglRenderTest, EquirectangularFrameOnTheSphereShowsEachDirection) {
 }
 
 TEST_F(OpenglRenderTest, DualFisheyeFrameBlendsWithoutASeam) {
-  Open(240, 240);
+  ASSERT_NO_FATAL_FAILURE(Open(240, 240));
   const DualFisheye dual = MakeDualFisheye(256);
   render->BuildModels(kCameraDualFisheye, 512, 256, dual.tableA.data(), dual.tableB.data());
   render->SetMode(kModeSphere);
@@ -140,7 +143,7 @@ TEST_F(OpenglRenderTest, DualFisheyeFrameBlendsWithoutASeam) {
 }
 
 TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
-  Open(256, 192);
+  ASSERT_NO_FATAL_FAILURE(Open(256, 192));
   const SingleFisheye single = MakeSingleFisheye(320, 240);
   render->BuildModels(kCameraSingleFisheye, 320, 240, single.table.data(), nullptr);
   ASSERT_EQ(render->InitShader(), 0);
@@ -170,7 +173,7 @@ TEST_F(OpenglRenderTest, SingleFisheyeCapViews) {
 }
 
 TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
-  Open(1280, 720, true);
+  ASSERT_NO_FATAL_FAILURE(Open(1280, 720, true));
   const Frame frame = EquirectangularFrame(256, 128);
   QImage source(frame.bgra.data(), frame.width, frame.height, QImage::Format_RGB32);
   const std::string photo = Path("photo.png");
@@ -208,7 +211,7 @@ TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
 }
 
 TEST_F(OpenglRenderTest, ShaderProgramFollowsTheCameraType) {
-  Open(64, 64);
+  ASSERT_NO_FATAL_FAILURE(Open(64, 64));
   const DualFisheye dual = MakeDualFisheye(64);
   render->BuildModels(kCameraDualFisheye, 128, 64, dual.tableA.data(), dual.tableB.data());
   testing::internal::CaptureStdout();
@@ -225,10 +228,41 @@ TEST_F(OpenglRenderTest, ShaderProgramFollowsTheCameraType) {
   render->ReleaseGL();
 }
 
+// The window on screen is resized after the renderer took it: frames are
+// drawn and read back at the new size.
+TEST_F(OpenglRenderTest, FollowsTheWindowSize) {
+  ASSERT_NO_FATAL_FAILURE(Open(64, 48, true));
+  render->BuildModels(0, 128, 64, nullptr, nullptr);
+  render->SetMode(kModeSphere);
+  ASSERT_EQ(render->InitShader(), 0);
+  const Frame frame = EquirectangularFrame(128, 64);
+  DrawVideo(frame);
+  // The X server confirms the new size asynchronously, with a resize event.
+  struct ResizeSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      seen = seen || e->type() == QEvent::Resize;
+      return false;
+    }
+  } resized;
+  window->installEventFilter(&resized);
+  window->resize(200, 100);
+  for (int i = 0; i < 400 && !resized.seen; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  window->removeEventFilter(&resized);
+  const QImage image = Shot([&] { DrawVideo(frame); });
+  ASSERT_EQ(image.size(), QSize(200, 100));
+  const Camera cam{90, 0, 126, -1.3, 0, -50, 200, 200, 100};
+  EXPECT_GT(Compare(image, cam, SphereHit(0.9), 5), 150);
+  render->ReleaseGL();
+}
+
 // The user-interface thread changes mode, direction and view and asks for
 // screenshots while the video thread draws.
 TEST_F(OpenglRenderTest, ControlsFromAnotherThreadWhileDrawing) {
-  Open(160, 120);
+  ASSERT_NO_FATAL_FAILURE(Open(160, 120));
   const DualFisheye dual = MakeDualFisheye(64);
   render->BuildModels(kCameraDualFisheye, 128, 64, dual.tableA.data(), dual.tableB.data());
   render->SetMode(kModeSphere);
