@@ -29,10 +29,11 @@ namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
 constexpr size_t kPacketSlots = 24;
-// Two 4K pictures in hand per stage keep every stage busy; each more costs
-// 11 MB and buys no overlap.
-constexpr size_t kDecodedSlots = 2;
-constexpr size_t kPictureSlots = 2;
+// Four 4K pictures (11 MB each) per stage absorb the encoder's uneven pace
+// (lookahead, B-frames); with two, the stages wait on each other and the
+// cores idle (measured: a third slower end to end).
+constexpr size_t kDecodedSlots = 4;
+constexpr size_t kPictureSlots = 4;
 
 struct CodecContext {
   AVCodecContext* c = nullptr;
@@ -392,10 +393,6 @@ int OpenEncoder(const EncoderSettings& e, bool highQuality, int width, int heigh
   if (e.refs > 0) c->refs = e.refs;
   if (e.bFrames >= 0) c->max_b_frames = e.bFrames;
   if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // One frame thread per core: x264's default of one and a half per core
-  // holds a 4K frame set more per thread while the decoder and the
-  // stitcher already fill the cores.
-  c->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Without a preset in the vector, the quality flag picks the effort.
   const std::string preset = !e.preset.empty() ? e.preset : (highQuality ? "medium" : "veryfast");
   av_opt_set(c->priv_data, "preset", preset.c_str(), 0);
