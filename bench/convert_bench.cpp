@@ -24,14 +24,14 @@
 
 int main(int argc, char** argv) {
   if (argc >= 3 && !std::strcmp(argv[1], "make-clip")) {
-    kuvo::test::CameraVideoSpec spec;
-    spec.width = 3840;
-    spec.fps = 30;
-    spec.frames = 30 * (argc >= 4 ? std::atoi(argv[3]) : 10);
-    spec.noise = 8;
+    kuvo::test::CameraVideoSpec clip;
+    clip.width = 3840;
+    clip.fps = 30;
+    clip.frames = 30 * (argc >= 4 ? std::atoi(argv[3]) : 10);
+    clip.noise = 8;
     std::string error;
     const std::string draft = std::string(argv[2]) + ".draft.mp4";
-    if (!kuvo::test::WriteCameraVideo(draft, kuvo::test::TestCamera(), spec, &error)) {
+    if (!kuvo::test::WriteCameraVideo(draft, kuvo::test::TestCamera(), clip, &error)) {
       std::fprintf(stderr, "convert_bench: %s\n", error.c_str());
       return 1;
     }

@@ -30,13 +30,13 @@ struct BenchFiles {
     dir = pattern;
     video = (dir / "dual_3840.mp4").string();
     photo = (dir / "dual_3840.jpg").string();
-    fixtures::VideoSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.frames = 5;
+    fixtures::VideoSpec clip;
+    clip.width = kWidth;
+    clip.height = kHeight;
+    clip.frames = 5;
     std::string error;
     const DoubleFisheyeCameraPara para = scene::ExampleDualCamera(300);
-    ok = scene::WriteDualFisheyeVideo(video, para, spec, &error) &&
+    ok = scene::WriteDualFisheyeVideo(video, para, clip, &error) &&
          scene::WriteDualFisheyePhoto(photo, para, kWidth, &error);
     if (!ok) std::fprintf(stderr, "cannot write the benchmark files: %s\n", error.c_str());
   }

@@ -25,33 +25,33 @@ std::vector<uint8_t> LumaOf(const scene::RgbImage& rgb) {
   return y;
 }
 
-bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& spec,
+bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& clip,
                       std::string* error) {
   DualFisheyeGeometry g;
-  if (g.Init(camera, spec.width) != 0) {
+  if (g.Init(camera, clip.width) != 0) {
     if (error) *error = "lens record rejected";
     return false;
   }
   // From the scene at the panorama's own size: its lines and letters are
   // drawn in whole pixels, so that is the picture the stitch is compared to.
-  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(spec.width));
+  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(clip.width));
 
   fixtures::VideoSpec video;
-  video.width = spec.width;
-  video.height = spec.width / 2;
-  video.fps = spec.fps;
-  video.frames = spec.frames;
-  video.audio = spec.audio;
+  video.width = clip.width;
+  video.height = clip.width / 2;
+  video.fps = clip.fps;
+  video.frames = clip.frames;
+  video.audio = clip.audio;
   uint32_t seed = 12345;
   const fixtures::FrameSource frames = [&](int index, fixtures::RgbImage* frame) {
     const size_t n = picture.rgb.size();
     frame->pixels.resize(n);
     for (size_t i = 0; i < n; ++i) {
       int v = picture.rgb[i];
-      if (spec.brightnessRamp) v = v / 2 + 2 * index;
-      if (spec.noise) {
+      if (clip.brightnessRamp) v = v / 2 + 2 * index;
+      if (clip.noise) {
         seed = seed * 1664525u + 1013904223u;
-        v += static_cast<int>((seed >> 24) % (2 * spec.noise + 1)) - spec.noise;
+        v += static_cast<int>((seed >> 24) % (2 * clip.noise + 1)) - clip.noise;
       }
       frame->pixels[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }

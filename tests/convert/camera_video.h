@@ -24,7 +24,7 @@ struct CameraVideoSpec {
   int noise = 0;
 };
 
-bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& spec,
+bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& clip,
                       std::string* error);
 
 // The scene as a stitched picture of that width (width x width / 2).

@@ -59,12 +59,12 @@ std::string Cli() {
 
 TEST(KuvoCli, ConvertNamesOutputsAndMergeJoinsThem) {
   TempDir dir;
-  CameraVideoSpec spec;
-  spec.width = 256;
-  spec.frames = 45;
+  CameraVideoSpec clip;
+  clip.width = 256;
+  clip.frames = 45;
   std::string error;
   const std::string in = dir.path + "TRIP.MP4";
-  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), spec, &error)) << error;
+  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), clip, &error)) << error;
 
   int status = -1;
   std::string out = RunCommand(Cli() + " convert '" + in + "' --output-dir '" + dir.path + "' --quality low", &status);
@@ -98,12 +98,12 @@ TEST(KuvoCli, ConvertNamesOutputsAndMergeJoinsThem) {
 
 TEST(KuvoCli, InterruptStopsTheJobAndDeletesThePartialOutput) {
   TempDir dir;
-  CameraVideoSpec spec;
-  spec.width = 1024;
-  spec.frames = 240;
+  CameraVideoSpec clip;
+  clip.width = 1024;
+  clip.frames = 240;
   std::string error;
   const std::string in = dir.path + "long.mp4";
-  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), spec, &error)) << error;
+  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), clip, &error)) << error;
   const std::set<std::string> before = FilesIn(dir.path);
 
   const std::string cli = Cli();

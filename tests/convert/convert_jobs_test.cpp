@@ -35,15 +35,15 @@ void ExpectMonotoneTo100(const std::vector<float>& p) {
 
 std::string MakeVideo(const TempDir& dir, const std::string& name, int width, int height, int frames,
                       bool audio = true) {
-  fixtures::VideoSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.fps = 30;
-  spec.frames = frames;
-  spec.audio = audio;
+  fixtures::VideoSpec clip;
+  clip.width = width;
+  clip.height = height;
+  clip.fps = 30;
+  clip.frames = frames;
+  clip.audio = audio;
   std::string error;
   const std::string path = dir.path + name;
-  EXPECT_TRUE(fixtures::WriteMp4Video(path, spec, fixtures::PatternFrames(), &error)) << error;
+  EXPECT_TRUE(fixtures::WriteMp4Video(path, clip, fixtures::PatternFrames(), &error)) << error;
   return path;
 }
 
@@ -72,14 +72,14 @@ TEST_F(ConvertJobs, StreamCopyKeepsEveryPacketAndMarksTheOutput) {
 }
 
 TEST_F(ConvertJobs, StreamCopyRangeStartsAtAKeyFrame) {
-  fixtures::VideoSpec spec;
-  spec.width = 128;
-  spec.height = 64;
-  spec.fps = 30;
-  spec.frames = 120;
+  fixtures::VideoSpec clip;
+  clip.width = 128;
+  clip.height = 64;
+  clip.fps = 30;
+  clip.frames = 120;
   std::string error;
   const std::string in = dir_.path + "in.mp4";
-  ASSERT_TRUE(fixtures::WriteMp4Video(in, spec, fixtures::PatternFrames(), &error)) << error;
+  ASSERT_TRUE(fixtures::WriteMp4Video(in, clip, fixtures::PatternFrames(), &error)) << error;
   const std::string out = dir_.path + "part.mp4";
   ASSERT_EQ(SynthTrans({"ffmpeg", "-ss", "1", "-i", in, "-t", "2", "-c", "copy", out}), 0);
   const double duration = ProbeDouble(out, "v:0", "stream=duration");
@@ -93,14 +93,14 @@ TEST_F(ConvertJobs, StreamCopyRangeStartsAtAKeyFrame) {
 TEST_F(ConvertJobs, MergeJoinsStitchedFilesEndToEnd) {
   const std::string a = dir_.path + "a.mp4", b = dir_.path + "b.mp4";
   std::string error;
-  fixtures::VideoSpec spec;
-  spec.width = 128;
-  spec.height = 64;
-  spec.fps = 30;
-  spec.frames = 60;
-  ASSERT_TRUE(fixtures::WriteStitchedVideo(a, spec, fixtures::PatternFrames(), &error)) << error;
-  spec.frames = 45;
-  ASSERT_TRUE(fixtures::WriteStitchedVideo(b, spec, fixtures::PatternFrames(), &error)) << error;
+  fixtures::VideoSpec clip;
+  clip.width = 128;
+  clip.height = 64;
+  clip.fps = 30;
+  clip.frames = 60;
+  ASSERT_TRUE(fixtures::WriteStitchedVideo(a, clip, fixtures::PatternFrames(), &error)) << error;
+  clip.frames = 45;
+  ASSERT_TRUE(fixtures::WriteStitchedVideo(b, clip, fixtures::PatternFrames(), &error)) << error;
   const std::string list = dir_.path + "filelist.txt";
   FILE* f = std::fopen(list.c_str(), "w");
   std::fputs(exporter::BuildConcatList({a, b, a}).c_str(), f);

@@ -86,12 +86,12 @@ class StitchedVideo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    CameraVideoSpec spec;
-    spec.width = kWidth;
-    spec.frames = 30;
+    CameraVideoSpec clip;
+    clip.width = kWidth;
+    clip.frames = 30;
     std::string error;
     input_ = dir_->path + "CAM.MP4";
-    ASSERT_TRUE(WriteCameraVideo(input_, TestCamera(), spec, &error)) << error;
+    ASSERT_TRUE(WriteCameraVideo(input_, TestCamera(), clip, &error)) << error;
     sceneLuma_ = AtStitchSamples(LumaOf(SceneAt(kWidth)), kWidth, kWidth / 2);
   }
   static void TearDownTestSuite() { delete dir_; }
@@ -164,13 +164,13 @@ TEST_F(StitchedVideo, RotationNinetyTurnsThePictureClockwise) {
 }
 
 TEST_F(StitchedVideo, StartAndLengthCutTheAskedFrames) {
-  CameraVideoSpec spec;
-  spec.width = 256;
-  spec.frames = 90;
-  spec.brightnessRamp = true;
+  CameraVideoSpec clip;
+  clip.width = 256;
+  clip.frames = 90;
+  clip.brightnessRamp = true;
   const std::string ramp = dir_->path + "ramp.mp4";
   std::string error;
-  ASSERT_TRUE(WriteCameraVideo(ramp, TestCamera(), spec, &error)) << error;
+  ASSERT_TRUE(WriteCameraVideo(ramp, TestCamera(), clip, &error)) << error;
   const std::string whole = dir_->path + "whole.mp4", part = dir_->path + "part.mp4";
   ASSERT_EQ(SynthTrans({"ffmpeg", "-d", "-i", ramp, "-b:v", "4M", whole}), 0);
   // 1 s in, 1 s long: output frames are input frames 30 to 59.
@@ -187,13 +187,13 @@ TEST_F(StitchedVideo, StartAndLengthCutTheAskedFrames) {
 }
 
 TEST_F(StitchedVideo, BitRateFollowsTheVector) {
-  CameraVideoSpec spec;
-  spec.width = 512;
-  spec.frames = 60;
-  spec.noise = 24;  // hard to compress: the encoder must spend what it is given
+  CameraVideoSpec clip;
+  clip.width = 512;
+  clip.frames = 60;
+  clip.noise = 24;  // hard to compress: the encoder must spend what it is given
   const std::string noisy = dir_->path + "noisy.mp4";
   std::string error;
-  ASSERT_TRUE(WriteCameraVideo(noisy, TestCamera(), spec, &error)) << error;
+  ASSERT_TRUE(WriteCameraVideo(noisy, TestCamera(), clip, &error)) << error;
   for (int kbits : {1000, 3000}) {
     const std::string out = dir_->path + "rate" + std::to_string(kbits) + ".mp4";
     ASSERT_EQ(SynthTrans({"ffmpeg", "-d", "-i", noisy, "-b:v", std::to_string(kbits) + "k", "-preset", "veryfast",

@@ -51,13 +51,13 @@ TEST_F(DumpTables, DualFisheyeVideoAndPhoto) {
   const DoubleFisheyeCameraPara para = scene::ExampleDualCamera(300);
   std::vector<float> a(kDualTableFloats), b(kDualTableFloats);
   ASSERT_EQ(BuildDualFisheyeTables(para, 384, 192, a.data(), b.data()), 0);
-  fixtures::VideoSpec spec;
-  spec.width = 384;
-  spec.height = 192;
-  spec.frames = 3;
+  fixtures::VideoSpec clip;
+  clip.width = 384;
+  clip.height = 192;
+  clip.frames = 3;
   std::string error;
   const std::string video = PathOf("dual.mp4"), photo = PathOf("dual.jpg");
-  ASSERT_TRUE(scene::WriteDualFisheyeVideo(video, para, spec, &error)) << error;
+  ASSERT_TRUE(scene::WriteDualFisheyeVideo(video, para, clip, &error)) << error;
   ASSERT_TRUE(scene::WriteDualFisheyePhoto(photo, para, 384, &error)) << error;
   for (const std::string& file : {video, photo}) {
     const std::string out = PathOf(file == video ? "video-tables" : "photo-tables");

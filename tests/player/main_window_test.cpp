@@ -35,13 +35,13 @@ bool WriteStillSceneVideo(const std::string& path, int width, int frames) {
   DualFisheyeGeometry g;
   if (g.Init(para, width) != 0) return false;
   const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(width * 3 / 2));
-  fixtures::VideoSpec spec;
-  spec.width = width;
-  spec.height = width / 2;
-  spec.frames = frames;
+  fixtures::VideoSpec clip;
+  clip.width = width;
+  clip.height = width / 2;
+  clip.frames = frames;
   std::string error;
   const bool ok = fixtures::WriteCameraVideo(
-      path, spec, [&](int, fixtures::RgbImage* frame) { frame->pixels = picture.rgb; },
+      path, clip, [&](int, fixtures::RgbImage* frame) { frame->pixels = picture.rgb; },
       scene::DualCameraRecord(para), fixtures::Place::kMoov, "udta", &error);
   if (!ok) ADD_FAILURE() << error;
   return ok;

@@ -190,16 +190,26 @@ TEST(SingleFisheyeMapsTest, RowsBeyondTheCircleAreBlackAndNothingIsReadOutside) 
   const double step = 360.0 / 1440;
   for (int row = 0; row < 720; ++row) {
     const bool empty = maps.luma.entries[static_cast<size_t>(row) * 1440].x == kEmptyEntry;
-    if (row * step < 94.9) EXPECT_FALSE(empty) << row;
-    if (row * step > 95.1) EXPECT_TRUE(empty) << row;
+    if (row * step < 94.9) {
+      EXPECT_FALSE(empty) << row;
+    }
+    if (row * step > 95.1) {
+      EXPECT_TRUE(empty) << row;
+    }
   }
   // Row 0 is the circle's centre: (720, 540) at every column.
   EXPECT_EQ(maps.luma.entries[5].x, 720);
   EXPECT_EQ(maps.luma.entries[5].y, 540);
-  for (size_t i = 0; i < maps.luma.size(); ++i)
-    if (const MapEntry& e = maps.luma.entries[i]; e.x != kEmptyEntry) ASSERT_TRUE(e.x <= 1438 && e.y <= 1078);
-  for (size_t i = 0; i < maps.chroma.size(); ++i)
-    if (const MapEntry& e = maps.chroma.entries[i]; e.x != kEmptyEntry) ASSERT_TRUE(e.x <= 718 && e.y <= 538 && e.x1 == 0 && e.y1 == 0);
+  for (size_t i = 0; i < maps.luma.size(); ++i) {
+    if (const MapEntry& e = maps.luma.entries[i]; e.x != kEmptyEntry) {
+      ASSERT_TRUE(e.x <= 1438 && e.y <= 1078);
+    }
+  }
+  for (size_t i = 0; i < maps.chroma.size(); ++i) {
+    if (const MapEntry& e = maps.chroma.entries[i]; e.x != kEmptyEntry) {
+      ASSERT_TRUE(e.x <= 718 && e.y <= 538 && e.x1 == 0 && e.y1 == 0);
+    }
+  }
 
   Planes source(1440, 1080);
   std::fill(source.p[0].begin(), source.p[0].end(), 200);

@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  fixtures::VideoSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.fps = fps;
-  spec.frames = seconds * fps;
-  spec.audio = audio;
+  fixtures::VideoSpec clip;
+  clip.width = width;
+  clip.height = height;
+  clip.fps = fps;
+  clip.frames = seconds * fps;
+  clip.audio = audio;
 
   std::string error;
   bool written = false;
@@ -87,11 +87,11 @@ int main(int argc, char** argv) {
       written = scene::WriteDualFisheyePhoto(out, scene::ExampleDualCamera(model), width, &error);
     }
   } else if (kind == "dual-video") {
-    written = scene::WriteDualFisheyeVideo(out, scene::ExampleDualCamera(model), spec, &error);
+    written = scene::WriteDualFisheyeVideo(out, scene::ExampleDualCamera(model), clip, &error);
   } else if (kind == "single-photo") {
     written = scene::WriteSingleFisheyePhoto(out, scene::ExampleSingleCamera(), width, height, &error);
   } else if (kind == "single-video") {
-    written = scene::WriteSingleFisheyeVideo(out, scene::ExampleSingleCamera(), spec, &error);
+    written = scene::WriteSingleFisheyeVideo(out, scene::ExampleSingleCamera(), clip, &error);
   } else {
     std::fputs(kUsage, stderr);
     return 2;

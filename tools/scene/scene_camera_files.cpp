@@ -35,10 +35,10 @@ fixtures::FrameSource TurningScene(const DirectionMap& map, const RgbImage& scen
   };
 }
 
-bool WriteVideo(const std::string& path, const DirectionMap& map, const fixtures::VideoSpec& spec,
+bool WriteVideo(const std::string& path, const DirectionMap& map, const fixtures::VideoSpec& clip,
                 const fixtures::Bytes& record, std::string* error) {
-  const RgbImage sceneImage = MakeEquirectScene(SceneWidthFor(spec.width));
-  return fixtures::WriteCameraVideo(path, spec, TurningScene(map, sceneImage, spec.fps), record,
+  const RgbImage sceneImage = MakeEquirectScene(SceneWidthFor(clip.width));
+  return fixtures::WriteCameraVideo(path, clip, TurningScene(map, sceneImage, clip.fps), record,
                                     fixtures::Place::kMoov, "udta", error);
 }
 
@@ -102,14 +102,14 @@ bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPar
 }
 
 bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPara& para,
-                           const fixtures::VideoSpec& spec, std::string* error) {
-  if (!CheckDualSize(spec.width, spec.height, error)) return false;
+                           const fixtures::VideoSpec& clip, std::string* error) {
+  if (!CheckDualSize(clip.width, clip.height, error)) return false;
   DualFisheyeGeometry g;
-  if (g.Init(para, spec.width) != 0) {
+  if (g.Init(para, clip.width) != 0) {
     if (error) *error = "lens record declares more than 50 seam segments";
     return false;
   }
-  return WriteVideo(path, DualFisheyeDirections(g), spec, DualCameraRecord(para), error);
+  return WriteVideo(path, DualFisheyeDirections(g), clip, DualCameraRecord(para), error);
 }
 
 bool WriteSingleFisheyePhoto(const std::string& path, const SingleFisheyeCameraPara& para, int width,
@@ -121,11 +121,11 @@ bool WriteSingleFisheyePhoto(const std::string& path, const SingleFisheyeCameraP
 }
 
 bool WriteSingleFisheyeVideo(const std::string& path, const SingleFisheyeCameraPara& para,
-                             const fixtures::VideoSpec& spec, std::string* error) {
-  if (!CheckSize(spec.width, spec.height, error)) return false;
+                             const fixtures::VideoSpec& clip, std::string* error) {
+  if (!CheckSize(clip.width, clip.height, error)) return false;
   const DirectionMap map =
-      SingleFisheyeDirections(SingleFisheyeCircleFor(para, spec.width, spec.height), spec.width, spec.height);
-  return WriteVideo(path, map, spec, SingleCameraRecord(para), error);
+      SingleFisheyeDirections(SingleFisheyeCircleFor(para, clip.width, clip.height), clip.width, clip.height);
+  return WriteVideo(path, map, clip, SingleCameraRecord(para), error);
 }
 
 }  // namespace kuvo::scene

@@ -23,13 +23,13 @@ fixtures::Bytes SingleCameraRecord(const SingleFisheyeCameraPara& para);
 // Dual fisheye: width x width/2 (width even). False with a reason on failure.
 bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPara& para, int width,
                            std::string* error);
-// spec.width must be twice spec.height.
+// clip.width must be twice clip.height.
 bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPara& para,
-                           const fixtures::VideoSpec& spec, std::string* error);
+                           const fixtures::VideoSpec& clip, std::string* error);
 
 bool WriteSingleFisheyePhoto(const std::string& path, const SingleFisheyeCameraPara& para, int width,
                              int height, std::string* error);
 bool WriteSingleFisheyeVideo(const std::string& path, const SingleFisheyeCameraPara& para,
-                             const fixtures::VideoSpec& spec, std::string* error);
+                             const fixtures::VideoSpec& clip, std::string* error);
 
 }  // namespace kuvo::scene
