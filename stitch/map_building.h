@@ -25,6 +25,15 @@ struct Orientation {
       default: *tx = x; *ty = y; break;
     }
   }
+  // The unturned position of turned position (tx, ty); any real numbers.
+  void Unturn(double tx, double ty, double* x, double* y) const {
+    switch (rotation) {
+      case 90: *x = ty; *y = height - 1 - tx; break;
+      case 180: *x = width - 1 - tx; *y = height - 1 - ty; break;
+      case 270: *x = width - 1 - ty; *y = tx; break;
+      default: *x = tx; *y = ty; break;
+    }
+  }
   // Index in the turned plane of (0, y) and the step from x to x + 1.
   void RowStart(int y, ptrdiff_t* start, ptrdiff_t* step) const {
     int x0, y0, x1, y1;
