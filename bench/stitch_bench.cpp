@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "jpeg/jpeg_codec.h"
+#include "stitch/lattice_maps.h"
+#include "stitch/lattice_remap_internal.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"
 
@@ -41,8 +43,8 @@ struct Frame {
   std::vector<uint8_t> planes[3];
   int width, height;
   Frame(int w, int h) : width(w), height(h) {
-    planes[0].resize(static_cast<size_t>(w) * h);
-    planes[1].resize(static_cast<size_t>(w / 2) * ((h + 1) / 2));
+    planes[0].resize(static_cast<size_t>(w) * h + kRemapReadSlack);
+    planes[1].resize(static_cast<size_t>(w / 2) * ((h + 1) / 2) + kRemapReadSlack);
     planes[2].resize(planes[1].size());
     for (size_t i = 0; i < planes[0].size(); ++i) planes[0][i] = static_cast<uint8_t>(i * 7 % 251);
     for (int c = 1; c < 3; ++c)
@@ -73,6 +75,34 @@ void BM_Remap(benchmark::State& state) {
   for (auto _ : state) RemapFrame(maps, src, dst, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_Remap)->Args({1, 0})->Args({0, 0})->Args({0, 90})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BuildLattice(benchmark::State& state) {
+  const DoubleFisheyeCameraPara para = Camera(true);
+  for (auto _ : state) {
+    LatticeMaps maps;
+    if (BuildDualFisheyeLattice(para, kWidth, kHeight, 0, &maps) != 0) state.SkipWithError("build");
+    benchmark::DoNotOptimize(maps.luma.runs.data());
+  }
+}
+BENCHMARK(BM_BuildLattice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The video kernel on one thread: positions from the lattice as it samples.
+void BM_LatticeRemap(benchmark::State& state) {
+  LatticeMaps maps;
+  BuildDualFisheyeLattice(Camera(true), kWidth, kHeight, static_cast<int>(state.range(0)), &maps);
+  const Frame source(kWidth, kHeight);
+  Frame out(maps.width, maps.height);
+  const SourcePicture src{{source.planes[0].data(), source.planes[1].data(), source.planes[2].data()},
+                          {kWidth, kWidth / 2, kWidth / 2}};
+  const DestinationPicture dst{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()},
+                               {maps.width, (maps.width + 1) / 2, (maps.width + 1) / 2}};
+  const auto kernel = static_cast<LatticeKernel>(state.range(1));
+  for (auto _ : state) RemapLatticeRowsWith(maps, src, dst, 0, maps.height, kernel);
+}
+// Rotation, then instruction set: plain, AVX2 (or the best there is).
+BENCHMARK(BM_LatticeRemap)
+    ->Args({0, 0})->Args({0, 1})->Args({90, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeFrame(benchmark::State& state) {
   const Frame frame(kWidth, kHeight);

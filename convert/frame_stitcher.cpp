@@ -5,6 +5,7 @@
 #include "calibration/camera_file.h"
 #include "calibration/lens_records.h"
 #include "engine/convert_api.h"
+#include "stitch/lattice_maps.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"
 #include "stitch/strip_workers.h"
@@ -18,6 +19,10 @@ constexpr int kStripRows = 32;
 }  // namespace
 
 struct FrameStitcher::Impl {
+  // Dual-fisheye video stitches from the lattice; the better resampling
+  // and single-fisheye video from per-sample maps.
+  bool lattice = false;
+  stitch::LatticeMaps latticeMaps;
   stitch::StitchMaps maps;
   int strips = 0;
   std::unique_ptr<stitch::StripWorkers> workers;
@@ -49,7 +54,9 @@ int FrameStitcher::Init(const std::string& input, int width, int height, int rot
       std::printf("libconvert: a dual-fisheye frame must be twice as wide as high (%dx%d)\n", width, height);
       return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
     }
-    r = stitch::BuildDualFisheyeMaps(para, width, height, rotation, options, &impl_->maps);
+    impl_->lattice = !highQuality;
+    r = impl_->lattice ? stitch::BuildDualFisheyeLattice(para, width, height, rotation, &impl_->latticeMaps)
+                       : stitch::BuildDualFisheyeMaps(para, width, height, rotation, options, &impl_->maps);
   } else {
     SingleFisheyeCameraPara para;
     if (!DecodeSingleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
@@ -60,25 +67,26 @@ int FrameStitcher::Init(const std::string& input, int width, int height, int rot
     std::printf("libconvert: no stitching maps for this record and frame (%d)\n", r);
     return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
   }
-  impl_->strips = (impl_->maps.height + kStripRows - 1) / kStripRows;
+  impl_->strips = (outputHeight() + kStripRows - 1) / kStripRows;
   impl_->workers = std::make_unique<stitch::StripWorkers>();
   return 0;
 }
 
-int FrameStitcher::outputWidth() const { return impl_->maps.width; }
-int FrameStitcher::outputHeight() const { return impl_->maps.height; }
+int FrameStitcher::outputWidth() const { return impl_->lattice ? impl_->latticeMaps.width : impl_->maps.width; }
+int FrameStitcher::outputHeight() const { return impl_->lattice ? impl_->latticeMaps.height : impl_->maps.height; }
 
 void FrameStitcher::Stitch(const AVFrame* in, AVFrame* out) {
   const stitch::SourcePicture source{{in->data[0], in->data[1], in->data[2]},
                                      {in->linesize[0], in->linesize[1], in->linesize[2]}};
   const stitch::DestinationPicture destination{{out->data[0], out->data[1], out->data[2]},
                                                {out->linesize[0], out->linesize[1], out->linesize[2]}};
-  const stitch::StitchMaps& maps = impl_->maps;
-  const int height = maps.height;
+  const int height = outputHeight();
+  const Impl& impl = *impl_;
   auto strip = [&](int index) {
     const int begin = index * kStripRows;
     const int end = begin + kStripRows < height ? begin + kStripRows : height;
-    stitch::RemapRows(maps, source, destination, begin, end);
+    if (impl.lattice) stitch::RemapLatticeRows(impl.latticeMaps, source, destination, begin, end);
+    else stitch::RemapRows(impl.maps, source, destination, begin, end);
   };
   impl_->workers->Run(impl_->strips, strip);
 }

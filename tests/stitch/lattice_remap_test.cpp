@@ -16,10 +16,10 @@
 namespace kuvo::stitch {
 namespace {
 
-Planes Stitched(const LatticeMaps& maps, const Planes& source, bool vector) {
+Planes Stitched(const LatticeMaps& maps, const Planes& source, LatticeKernel kernel = BestLatticeKernel()) {
   Planes out(maps.width, maps.height);
   for (int row = 0; row < maps.height; row += 16)
-    RemapLatticeRowsWith(maps, source.Source(), out.Destination(), row, std::min(row + 16, maps.height), vector);
+    RemapLatticeRowsWith(maps, source.Source(), out.Destination(), row, std::min(row + 16, maps.height), kernel);
   return out;
 }
 
@@ -52,7 +52,7 @@ TEST(LatticeRemapTest, MatchesExactlyEvaluatedMapsAtEveryRotation) {
       ASSERT_EQ(BuildDualFisheyeLattice(para, 1280, 640, rotation, &lattice), 0);
       ASSERT_EQ(lattice.width, exactMaps.width);
       ASSERT_EQ(lattice.height, exactMaps.height);
-      const Planes out = Stitched(lattice, source, true);
+      const Planes out = Stitched(lattice, source);
       for (int c = 0; c < 3; ++c) {
         const size_t n = out.p[c].size() - kRemapReadSlack;
         double sum = 0;
@@ -69,7 +69,7 @@ TEST(LatticeRemapTest, MatchesExactlyEvaluatedMapsAtEveryRotation) {
   }
 }
 
-TEST(LatticeRemapTest, VectorAndPlainPathsAgreeAndFlatStaysFlat) {
+TEST(LatticeRemapTest, EveryInstructionSetGivesTheSameOutputAndFlatStaysFlat) {
   Planes noise(960, 480);
   std::mt19937 random(11);
   for (auto& plane : noise.p)
@@ -84,9 +84,10 @@ TEST(LatticeRemapTest, VectorAndPlainPathsAgreeAndFlatStaysFlat) {
     SCOPED_TRACE(rotation);
     LatticeMaps maps;
     ASSERT_EQ(BuildDualFisheyeLattice(para, 960, 480, rotation, &maps), 0);
-    const Planes vector = Stitched(maps, noise, true), plain = Stitched(maps, noise, false);
+    const Planes plain = Stitched(maps, noise, LatticeKernel::kPlain);
+    const Planes vector = Stitched(maps, noise, LatticeKernel::kAvx2);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(vector.p[c], plain.p[c]) << "plane " << c;
-    const Planes out = Stitched(maps, flat, true);
+    const Planes out = Stitched(maps, flat);
     const uint8_t expected[3] = {255, 128, 77};
     for (int c = 0; c < 3; ++c)
       for (size_t i = 0; i + kRemapReadSlack < out.p[c].size(); ++i) ASSERT_EQ(out.p[c][i], expected[c]) << c << " " << i;
