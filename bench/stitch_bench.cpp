@@ -11,6 +11,7 @@
 #include "stitch/lattice_maps.h"
 #include "stitch/lattice_remap_internal.h"
 #include "stitch/remap.h"
+#include "stitch/strip_workers.h"
 #include "stitch/stitch_maps.h"
 
 namespace {
@@ -99,6 +100,22 @@ void BM_LatticeRemap(benchmark::State& state) {
   const auto kernel = static_cast<LatticeKernel>(state.range(1));
   for (auto _ : state) RemapLatticeRowsWith(maps, src, dst, 0, maps.height, kernel);
 }
+// The same on every core, in strips of 32 rows as the converter does.
+void BM_LatticeRemapAllCores(benchmark::State& state) {
+  LatticeMaps maps;
+  BuildDualFisheyeLattice(Camera(true), kWidth, kHeight, 0, &maps);
+  const Frame source(kWidth, kHeight);
+  Frame out(maps.width, maps.height);
+  const SourcePicture src{{source.planes[0].data(), source.planes[1].data(), source.planes[2].data()},
+                          {kWidth, kWidth / 2, kWidth / 2}};
+  const DestinationPicture dst{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()},
+                               {maps.width, (maps.width + 1) / 2, (maps.width + 1) / 2}};
+  StripWorkers workers;
+  auto strip = [&](int i) { RemapLatticeRows(maps, src, dst, i * 32, std::min(maps.height, (i + 1) * 32)); };
+  for (auto _ : state) workers.Run((maps.height + 31) / 32, strip);
+}
+BENCHMARK(BM_LatticeRemapAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Rotation, then instruction set: plain, AVX2 (or the best there is).
 BENCHMARK(BM_LatticeRemap)
     ->Args({0, 0})->Args({0, 1})->Args({90, 1})
