@@ -14,12 +14,12 @@ namespace kuvo::test {
 
 DoubleFisheyeCameraPara TestCamera() { return scene::ExampleDualCamera(); }
 
-scene::RgbImage SceneAt(int width) { return scene::MakeEquirectScene(width); }
+fixtures::RgbImage SceneAt(int width) { return scene::MakeEquirectScene(width); }
 
-std::vector<uint8_t> LumaOf(const scene::RgbImage& rgb) {
+std::vector<uint8_t> LumaOf(const fixtures::RgbImage& rgb) {
   std::vector<uint8_t> y(static_cast<size_t>(rgb.width) * rgb.height);
   for (size_t i = 0; i < y.size(); ++i) {
-    const uint8_t* p = rgb.rgb.data() + 3 * i;
+    const uint8_t* p = rgb.pixels.data() + 3 * i;
     y[i] = static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
   }
   return y;
@@ -34,7 +34,7 @@ bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& ca
   }
   // From the scene at the panorama's own size: its lines and letters are
   // drawn in whole pixels, so that is the picture the stitch is compared to.
-  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(clip.width));
+  const fixtures::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(clip.width));
 
   fixtures::VideoSpec video;
   video.width = clip.width;
@@ -44,10 +44,10 @@ bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& ca
   video.audio = clip.audio;
   uint32_t seed = 12345;
   const fixtures::FrameSource frames = [&](int index, fixtures::RgbImage* frame) {
-    const size_t n = picture.rgb.size();
+    const size_t n = picture.pixels.size();
     frame->pixels.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      int v = picture.rgb[i];
+      int v = picture.pixels[i];
       if (clip.brightnessRamp) v = v / 2 + 2 * index;
       if (clip.noise) {
         seed = seed * 1664525u + 1013904223u;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calibration/lens_records.h"
-#include "tools/scene/rgb_image.h"
+#include "tools/fixtures/rgb_image.h"
 
 namespace kuvo::test {
 
@@ -28,9 +28,9 @@ bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& ca
                       std::string* error);
 
 // The scene as a stitched picture of that width (width x width / 2).
-scene::RgbImage SceneAt(int width);
+fixtures::RgbImage SceneAt(int width);
 
 // Luma (full range, BT.601 weights) of an RGB picture.
-std::vector<uint8_t> LumaOf(const scene::RgbImage& rgb);
+std::vector<uint8_t> LumaOf(const fixtures::RgbImage& rgb);
 
 }  // namespace kuvo::test

@@ -45,7 +45,7 @@ double Angle(Vec3 a, Vec3 b) {
 // True when every channel of rgb lies within the range of the scene pixels
 // within three pixels of direction d (the window widens in longitude
 // towards the poles, where a pixel covers less angle).
-bool WithinSceneNeighbourhood(const scene::RgbImage& img, scene::Direction d, const double rgb[3]) {
+bool WithinSceneNeighbourhood(const fixtures::RgbImage& img, scene::Direction d, const double rgb[3]) {
   const int W = img.width, H = img.height;
   const int cx = int(std::floor((d.lon + kPi) / (2 * kPi) * W));
   const int cy = int(std::floor((kPi / 2 - d.lat) / kPi * H));
@@ -79,7 +79,7 @@ TEST(RoundTrip, SceneComesBackThroughTheTables) {
                             {"model 1000", test::DualCamera(1000, 1.004f)},
                             {"model 300 with seam warp", warped}};
   const int width = 1920, height = 960;
-  const scene::RgbImage sceneImage = scene::MakeEquirectScene(kSceneWidth);
+  const fixtures::RgbImage sceneImage = scene::MakeEquirectScene(kSceneWidth);
   const double scenePixel = 2 * kPi / kSceneWidth;
 
   for (const Camera& cam : cameras) {
@@ -89,7 +89,7 @@ TEST(RoundTrip, SceneComesBackThroughTheTables) {
     std::vector<float> uv[2] = {std::vector<float>(kDualTableFloats),
                                 std::vector<float>(kDualTableFloats)};
     ASSERT_EQ(BuildDualFisheyeTables(cam.para, width, height, uv[0].data(), uv[1].data()), 0);
-    const scene::RgbImage picture = scene::RenderDualFisheye(g, sceneImage);
+    const fixtures::RgbImage picture = scene::RenderDualFisheye(g, sceneImage);
 
     int checked = 0, colourMisses = 0;
     double worst = 0;

@@ -34,14 +34,14 @@ bool WriteStillSceneVideo(const std::string& path, int width, int frames) {
   const DoubleFisheyeCameraPara para = scene::ExampleDualCamera();
   DualFisheyeGeometry g;
   if (g.Init(para, width) != 0) return false;
-  const scene::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(width * 3 / 2));
+  const fixtures::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(width * 3 / 2));
   fixtures::VideoSpec clip;
   clip.width = width;
   clip.height = width / 2;
   clip.frames = frames;
   std::string error;
   const bool ok = fixtures::WriteCameraVideo(
-      path, clip, [&](int, fixtures::RgbImage* frame) { frame->pixels = picture.rgb; },
+      path, clip, [&](int, fixtures::RgbImage* frame) { frame->pixels = picture.pixels; },
       scene::DualCameraRecord(para), fixtures::Place::kMoov, "udta", &error);
   if (!ok) ADD_FAILURE() << error;
   return ok;

@@ -31,8 +31,8 @@ namespace {
 using namespace kuvo::test;
 constexpr int kSceneWidth = 2048;
 
-const scene::RgbImage& Scene() {
-  static const scene::RgbImage image = scene::MakeEquirectScene(kSceneWidth);
+const fixtures::RgbImage& Scene() {
+  static const fixtures::RgbImage image = scene::MakeEquirectScene(kSceneWidth);
   return image;
 }
 
@@ -53,7 +53,7 @@ scene::Vec3 CapDirection(const Vec3& p) {
 // within `radius` scene pixels of the direction (wider in longitude towards
 // the poles, where a pixel covers less angle); 0 when all lie inside.
 int OutsideScene(const scene::Vec3& v, const Rgb& rgb, int radius) {
-  const scene::RgbImage& img = Scene();
+  const fixtures::RgbImage& img = Scene();
   const scene::Direction d = scene::ToDirection(v);
   const int W = img.width, H = img.height;
   const int cx = static_cast<int>(std::floor((d.lon + M_PI) / (2 * M_PI) * W));
@@ -95,7 +95,7 @@ SceneMatch MatchScene(const QImage& image, const Camera& cam, const SurfaceHit& 
   return m;
 }
 
-Frame ToBgra(const scene::RgbImage& rgb) {
+Frame ToBgra(const fixtures::RgbImage& rgb) {
   return MakeFrame(rgb.width, rgb.height, [&](double x, double y) {
     const uint8_t* p = rgb.At(static_cast<int>(x), static_cast<int>(y));
     return Rgb{p[0], p[1], p[2]};
@@ -218,12 +218,11 @@ class CliView : public SceneView {
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
   }
 
-  std::string CameraPhoto(const char* name, const scene::RgbImage& picture,
+  std::string CameraPhoto(const char* name, const fixtures::RgbImage& picture,
                           const std::vector<fixtures::RecordItem>& items) {
-    fixtures::RgbImage image{picture.width, picture.height, picture.rgb};
     std::string error;
     const std::string path = Path(name);
-    EXPECT_TRUE(fixtures::WriteCameraPhoto(path, image, fixtures::StoredRecord(items), false, &error)) << error;
+    EXPECT_TRUE(fixtures::WriteCameraPhoto(path, picture, fixtures::StoredRecord(items), false, &error)) << error;
     return path;
   }
 };
@@ -239,7 +238,7 @@ TEST_F(CliView, DrawsTheRequestedViewOfADualFisheyePhotoAndVideo) {
   const DoubleFisheyeCameraPara para = test::DualCamera(2);
   DualFisheyeGeometry geometry;
   ASSERT_EQ(geometry.Init(para, w), 0);
-  const scene::RgbImage picture = scene::RenderDualFisheye(geometry, Scene());
+  const fixtures::RgbImage picture = scene::RenderDualFisheye(geometry, Scene());
   const std::vector<fixtures::RecordItem> items = {fixtures::CameraTypeItem(2),
                                                    fixtures::LensItem(DualLensBytes(para))};
   const std::string photo = CameraPhoto("dual.jpg", picture, items);
@@ -265,7 +264,7 @@ TEST_F(CliView, DrawsTheRequestedViewOfADualFisheyePhotoAndVideo) {
   const std::string video = Path("dual.mp4");
   ASSERT_TRUE(fixtures::WriteCameraVideo(
       video, clip,
-      [&](int, fixtures::RgbImage* f) { f->pixels = picture.rgb; }, fixtures::StoredRecord(items),
+      [&](int, fixtures::RgbImage* f) { f->pixels = picture.pixels; }, fixtures::StoredRecord(items),
       fixtures::Place::kMoov, "udta", &error))
       << error;
   const std::string shot = Path("planet.jpg");
@@ -283,7 +282,7 @@ TEST_F(CliView, SingleFisheyePhotoInItsModes) {
   para.stPfCenter = {961.5f, 540.5f, 530.0f};
   fixtures::Bytes lens(kSingleFisheyeParaSize);
   EncodeSingleFisheyeCameraPara(para, lens.data());
-  const scene::RgbImage picture =
+  const fixtures::RgbImage picture =
       scene::RenderSingleFisheye(SingleFisheyeCircleFor(para, w, h), w, h, Scene());
   const std::string photo =
       CameraPhoto("single.jpg", picture, {fixtures::CameraTypeItem(1), fixtures::LensItem(lens)});

@@ -28,7 +28,7 @@ constexpr int kWidth = 960;
 // pi/2 - y * step, one step being 2 pi / W. The scene is drawn at the size
 // the camera pictures were rendered from.
 std::vector<double> SceneLuma(int width) {
-  const scene::RgbImage picture = scene::MakeEquirectScene(width + width / 2);
+  const fixtures::RgbImage picture = scene::MakeEquirectScene(width + width / 2);
   const double step = 2 * std::acos(-1.0) / width;
   std::vector<double> luma(static_cast<size_t>(width) * (width / 2));
   for (int y = 0; y < width / 2; ++y)

@@ -91,7 +91,7 @@ double AngleBetween(const Vec3& a, const Vec3& b) {
   return std::acos(std::clamp(dot, -1.0, 1.0));
 }
 
-void DrawLabel(RgbImage& img, const Marker& m) {
+void DrawLabel(fixtures::RgbImage& img, const Marker& m) {
   const int W = img.width, H = img.height;
   const int dot = std::max(1, W / 256);  // font pixel size
   const std::string_view text = m.name;
@@ -135,9 +135,9 @@ Direction ToDirection(const Vec3& v) {
   return {std::atan2(v.right, v.front), std::asin(std::clamp(v.up / n, -1.0, 1.0))};
 }
 
-RgbImage MakeEquirectScene(int width) {
+fixtures::RgbImage MakeEquirectScene(int width) {
   const int W = std::max(16, width & ~1), H = W / 2;
-  RgbImage img(W, H);
+  fixtures::RgbImage img(W, H);
   const double line = std::max(1.0, W / 1024.0) / 2;  // half the grid line width
   for (int y = 0; y < H; ++y) {
     const double lat = kPi / 2 - (y + 0.5) * kPi / H;
@@ -162,7 +162,7 @@ RgbImage MakeEquirectScene(int width) {
   return img;
 }
 
-void SampleEquirect(const RgbImage& scene, Direction d, double rgbOut[3]) {
+void SampleEquirect(const fixtures::RgbImage& scene, Direction d, double rgbOut[3]) {
   const int W = scene.width, H = scene.height;
   const double u = (d.lon + kPi) / (2 * kPi) * W - 0.5;
   const double v = std::clamp((kPi / 2 - d.lat) / kPi * H - 0.5, 0.0, H - 1.0);

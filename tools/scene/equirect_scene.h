@@ -8,7 +8,7 @@
 // Directions: longitude lon in [-pi, pi), 0 straight ahead (the centre of
 // the picture), +pi/2 to the right; latitude lat, +pi/2 straight up.
 // Picture column u covers longitudes [-pi + u * 2pi/W, -pi + (u+1) * 2pi/W).
-#include "tools/scene/rgb_image.h"
+#include "tools/fixtures/rgb_image.h"
 
 namespace kuvo::scene {
 
@@ -18,11 +18,11 @@ struct Direction {
 };
 
 // The scene at width x width/2 (width even, at least 16).
-RgbImage MakeEquirectScene(int width);
+fixtures::RgbImage MakeEquirectScene(int width);
 
 // Bilinear sample of an equirectangular picture at a direction, wrapping
 // around in longitude. rgbOut gets three values in [0, 255].
-void SampleEquirect(const RgbImage& scene, Direction d, double rgbOut[3]);
+void SampleEquirect(const fixtures::RgbImage& scene, Direction d, double rgbOut[3]);
 
 // Unit vector (front, right, up) <-> direction.
 struct Vec3 {

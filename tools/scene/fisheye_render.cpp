@@ -204,8 +204,8 @@ DirectionMap SingleFisheyeDirections(const SingleFisheyeCircle& c, int width, in
   });
 }
 
-RgbImage Shade(const DirectionMap& map, const RgbImage& scene, double yaw) {
-  RgbImage out(map.width, map.height);
+fixtures::RgbImage Shade(const DirectionMap& map, const fixtures::RgbImage& scene, double yaw) {
+  fixtures::RgbImage out(map.width, map.height);
   ForEachRow(map.height, [&](int y) {
     for (int x = 0; x < map.width; ++x) {
       const std::size_t i = std::size_t(y) * map.width + x;
@@ -219,12 +219,12 @@ RgbImage Shade(const DirectionMap& map, const RgbImage& scene, double yaw) {
   return out;
 }
 
-RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const RgbImage& scene) {
+fixtures::RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const fixtures::RgbImage& scene) {
   return Shade(DualFisheyeDirections(g), scene);
 }
 
-RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
-                             const RgbImage& scene) {
+fixtures::RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
+                                       const fixtures::RgbImage& scene) {
   return Shade(SingleFisheyeDirections(c, width, height), scene);
 }
 

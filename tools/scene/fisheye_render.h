@@ -46,11 +46,11 @@ DirectionMap SingleFisheyeDirections(const SingleFisheyeCircle& c, int width, in
 
 // The picture of `scene` turned by `yaw` radians about the vertical axis
 // (positive: the scene moves to the left); black outside the circles.
-RgbImage Shade(const DirectionMap& map, const RgbImage& scene, double yaw = 0);
+fixtures::RgbImage Shade(const DirectionMap& map, const fixtures::RgbImage& scene, double yaw = 0);
 
 // frameWidth x frameWidth/2 picture; black outside the circles.
-RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const RgbImage& scene);
-RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
-                             const RgbImage& scene);
+fixtures::RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const fixtures::RgbImage& scene);
+fixtures::RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
+                                       const fixtures::RgbImage& scene);
 
 }  // namespace kuvo::scene

@@ -75,9 +75,8 @@ int main(int argc, char** argv) {
   std::string error;
   bool written = false;
   if (kind == "equirect") {
-    const scene::RgbImage img = scene::MakeEquirectScene(width);
-    fixtures::RgbImage pic{img.width, img.height, img.rgb};
-    const fixtures::Bytes jpeg = fixtures::EncodeJpeg(pic, 90);
+    const fixtures::RgbImage img = scene::MakeEquirectScene(width);
+    const fixtures::Bytes jpeg = fixtures::EncodeJpeg(img, 90);
     written = !jpeg.empty() && fixtures::WriteFile(out, jpeg);
     if (!written) error = "cannot write the picture";
   } else if (kind == "dual-photo") {

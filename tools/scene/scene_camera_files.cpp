@@ -19,25 +19,17 @@ constexpr char kCameraUuid[] = "5c1e8a40-7d2b-4f3e-9a61-2b8c0d4e6f17";
 // that every fisheye pixel has detail to sample.
 int SceneWidthFor(int frameWidth) { return std::clamp(frameWidth + frameWidth / 2, 256, 8192) & ~1; }
 
-fixtures::RgbImage ToFixture(const RgbImage& img) {
-  fixtures::RgbImage out;
-  out.width = img.width;
-  out.height = img.height;
-  out.pixels = img.rgb;
-  return out;
-}
-
 // Turns the scene a full circle every 12 seconds.
-fixtures::FrameSource TurningScene(const DirectionMap& map, const RgbImage& sceneImage, int fps) {
+fixtures::FrameSource TurningScene(const DirectionMap& map, const fixtures::RgbImage& sceneImage, int fps) {
   return [&map, &sceneImage, fps](int index, fixtures::RgbImage* frame) {
-    const RgbImage picture = Shade(map, sceneImage, 2 * kPi * index / (12.0 * std::max(fps, 1)));
-    std::copy(picture.rgb.begin(), picture.rgb.end(), frame->pixels.begin());
+    const fixtures::RgbImage picture = Shade(map, sceneImage, 2 * kPi * index / (12.0 * std::max(fps, 1)));
+    std::copy(picture.pixels.begin(), picture.pixels.end(), frame->pixels.begin());
   };
 }
 
 bool WriteVideo(const std::string& path, const DirectionMap& map, const fixtures::VideoSpec& clip,
                 const fixtures::Bytes& record, std::string* error) {
-  const RgbImage sceneImage = MakeEquirectScene(SceneWidthFor(clip.width));
+  const fixtures::RgbImage sceneImage = MakeEquirectScene(SceneWidthFor(clip.width));
   return fixtures::WriteCameraVideo(path, clip, TurningScene(map, sceneImage, clip.fps), record,
                                     fixtures::Place::kMoov, "udta", error);
 }
@@ -97,8 +89,8 @@ bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPar
     if (error) *error = "lens record declares more than 50 seam segments";
     return false;
   }
-  const RgbImage picture = RenderDualFisheye(g, MakeEquirectScene(SceneWidthFor(width)));
-  return fixtures::WriteCameraPhoto(path, ToFixture(picture), DualCameraRecord(para), false, error);
+  const fixtures::RgbImage picture = RenderDualFisheye(g, MakeEquirectScene(SceneWidthFor(width)));
+  return fixtures::WriteCameraPhoto(path, picture, DualCameraRecord(para), false, error);
 }
 
 bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPara& para,
@@ -115,9 +107,9 @@ bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPar
 bool WriteSingleFisheyePhoto(const std::string& path, const SingleFisheyeCameraPara& para, int width,
                              int height, std::string* error) {
   if (!CheckSize(width, height, error)) return false;
-  const RgbImage picture = RenderSingleFisheye(SingleFisheyeCircleFor(para, width, height), width, height,
-                                               MakeEquirectScene(SceneWidthFor(width)));
-  return fixtures::WriteCameraPhoto(path, ToFixture(picture), SingleCameraRecord(para), false, error);
+  const fixtures::RgbImage picture = RenderSingleFisheye(SingleFisheyeCircleFor(para, width, height), width,
+                                                         height, MakeEquirectScene(SceneWidthFor(width)));
+  return fixtures::WriteCameraPhoto(path, picture, SingleCameraRecord(para), false, error);
 }
 
 bool WriteSingleFisheyeVideo(const std::string& path, const SingleFisheyeCameraPara& para,
