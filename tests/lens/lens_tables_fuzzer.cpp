@@ -1,6 +1,8 @@
 // Lens records straight from a hostile file: any 1652 or 28 bytes, any frame
 // size, must build tables (or be refused) without undefined behaviour, and
-// every dual-fisheye vertex must land in its own lens half. The input is
+// every dual-fisheye vertex must land in its own lens half. The video
+// stitcher's lattice is built from the same record and a small frame
+// stitched through it, its vector path agreeing with its plain one. The input is
 // written over a plausible record at an offset it chooses, so short inputs
 // reach every field and the seam segments.
 #include <cstddef>
@@ -13,6 +15,8 @@
 #include "calibration/lens_geometry.h"
 #include "calibration/lens_records.h"
 #include "calibration/lens_tables.h"
+#include "stitch/lattice_maps.h"
+#include "stitch/lattice_remap_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuvo;
@@ -60,6 +64,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kDualTableFloats; i += 2) {
     if (!(a[i] >= 0 && a[i] <= height - 1 && b[i] >= height && b[i] <= 2 * height - 1)) std::abort();
     if (!(a[i + 1] >= 0 && a[i + 1] <= height - 1 && b[i + 1] >= 0 && b[i + 1] <= height - 1)) std::abort();
+  }
+  {
+    using namespace kuvo::stitch;
+    const int h = 8 + height % 56, w = 2 * h;
+    LatticeMaps maps;
+    if (BuildDualFisheyeLattice(para, w, h, int(offset % 4) * 90, &maps) == 0) {
+      std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(w * h + kRemapReadSlack),
+                                        std::vector<uint8_t>(w / 2 * (h / 2) + kRemapReadSlack),
+                                        std::vector<uint8_t>(w / 2 * (h / 2) + kRemapReadSlack)};
+      for (auto& p : planes)
+        for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + 11);
+      const SourcePicture source{{planes[0].data(), planes[1].data(), planes[2].data()}, {w, w / 2, w / 2}};
+      std::vector<uint8_t> out[2][3];
+      for (int k = 0; k < 2; ++k) {
+        const int cw = (maps.width + 1) / 2, ch = (maps.height + 1) / 2;
+        out[k][0].assign(size_t(maps.width) * maps.height, 0);
+        out[k][1].assign(size_t(cw) * ch, 0);
+        out[k][2].assign(size_t(cw) * ch, 0);
+        const DestinationPicture d{{out[k][0].data(), out[k][1].data(), out[k][2].data()}, {maps.width, cw, cw}};
+        RemapLatticeRowsWith(maps, source, d, 0, maps.height, k ? LatticeKernel::kAvx2 : LatticeKernel::kPlain);
+      }
+      for (int c = 0; c < 3; ++c)
+        if (out[0][c] != out[1][c]) std::abort();
+    }
   }
   DualFisheyeGeometry g;
   if (g.Init(para, 2 * height) == 0) {
