@@ -1,7 +1,9 @@
 #pragma once
 // Per-pixel maps from a stitched (equirectangular) picture back into the
-// fisheye source frame, and the kernel that applies them. Shared by the
-// photo stitcher and the video converter:
+// fisheye source frame, and the kernel that applies them. Used by the photo
+// stitcher, and by the video converter for single-fisheye video and its
+// better resampling (dual-fisheye video otherwise stitches from the lighter
+// lattice of lattice_maps.h, built from the same projection):
 //
 //   StitchMaps maps;
 //   BuildDualFisheyeMaps(para, srcW, srcH, rotation, {}, &maps);  // once per file
