@@ -24,6 +24,10 @@ struct LatticePlaneSet {
 // row, or the cell's exact positions.
 struct LatticeCellRow {
   float x0, y0, x1, y1;
+  // Where the same cell reads 16 rows further down: the vector build
+  // prefetches it, as the source lines a row's gathers need are otherwise
+  // fetched from memory only when the gathers stall on them.
+  float aheadX = 0, aheadY = 0;
   const float* exactX = nullptr;  // eight positions when the cell is bent
   const float* exactY = nullptr;
 };
@@ -59,6 +63,11 @@ inline void RemapLatticeRowWith(const LatticePlane& plane, int y, Emit emit) {
     const float* ya = lens.y.data() + rowA;
     const float* xb = xa + lens.columns;
     const float* yb = ya + lens.columns;
+    const int ra = std::min(r + 2, lens.rows - 2);  // two node rows down, 16 rows (measured best)
+    const float* xc = lens.x.data() + static_cast<size_t>(ra) * lens.columns;
+    const float* yc = lens.y.data() + static_cast<size_t>(ra) * lens.columns;
+    const float* xd = xc + lens.columns;
+    const float* yd = yc + lens.columns;
     auto nodeX = [&](int k) { return xa[k] + (xb[k] - xa[k]) * t; };
     auto nodeY = [&](int k) { return ya[k] + (yb[k] - ya[k]) * t; };
     const int32_t* exactCells = lens.exactCell.data() + rowA;
@@ -72,6 +81,8 @@ inline void RemapLatticeRowWith(const LatticePlane& plane, int y, Emit emit) {
       cell.y0 = ny;
       cell.x1 = nodeX(k + 1);
       cell.y1 = nodeY(k + 1);
+      cell.aheadX = xc[k] + (xd[k] - xc[k]) * t;
+      cell.aheadY = yc[k] + (yd[k] - yc[k]) * t;
       const int32_t exact = exactCells[k];
       cell.exactX = exact >= 0 ? lens.exactX.data() + exact + cellRowOffset : nullptr;
       cell.exactY = exact >= 0 ? lens.exactY.data() + exact + cellRowOffset : nullptr;

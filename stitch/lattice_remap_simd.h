@@ -3,6 +3,8 @@
 // compiled for AVX2 and FMA (lattice_remap_avx2.cpp).
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "stitch/lattice_remap_row.h"
 
 namespace kuvo::stitch {
@@ -73,6 +75,15 @@ struct VectorCell {
     __m256i wx = _mm256_or_si256(_mm256_sub_epi32(c128, fx), _mm256_slli_epi32(fx, 8));
     wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
     const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(c128, fy), _mm256_slli_epi32(fy, 16));
+    {  // the source lines this cell needs 16 rows further down
+      const int ax = static_cast<int>(std::min(std::max(cell.aheadX, lens.loX), lens.hiX)) >> 7;
+      const int ay = static_cast<int>(std::min(std::max(cell.aheadY, lens.loY), lens.hiY)) >> 7;
+      for (int c = 0; c < kPlanes; ++c) {
+        const uint8_t* ahead = sources[c] + static_cast<ptrdiff_t>(ay) * sourceStride + ax;
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + sourceStride), _MM_HINT_T0);
+      }
+    }
     const bool whole = target.first == 0 && target.end == kLatticeStep;
     for (int c = 0; c < kPlanes; ++c) {
       __m128i v = Bilinear(GatherQuads(sources[c], sourceStride, offset), wx, wy);
