@@ -53,6 +53,18 @@ struct Frame {
   }
 };
 
+// A source frame and a stitched picture of width x height to remap it into.
+struct Pictures {
+  Frame source{kWidth, kHeight};
+  Frame out;
+  SourcePicture src;
+  DestinationPicture dst;
+  Pictures(int width, int height)
+      : out(width, height),
+        src{{source.planes[0].data(), source.planes[1].data(), source.planes[2].data()}, {kWidth, kWidth / 2, kWidth / 2}},
+        dst{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()}, {width, (width + 1) / 2, (width + 1) / 2}} {}
+};
+
 void BM_BuildDualMaps(benchmark::State& state) {
   const DoubleFisheyeCameraPara para = Camera(state.range(1) != 0);
   const MapOptions options{static_cast<int>(state.range(0)), 1};
@@ -67,12 +79,9 @@ BENCHMARK(BM_BuildDualMaps)->Args({8, 1})->Args({8, 0})->Args({64, 0})->Args({10
 void BM_Remap(benchmark::State& state) {
   StitchMaps maps;
   BuildDualFisheyeMaps(Camera(true), kWidth, kHeight, static_cast<int>(state.range(1)), {}, &maps);
-  const Frame source(kWidth, kHeight);
-  Frame out(maps.width, maps.height);
-  const SourcePicture src{{source.planes[0].data(), source.planes[1].data(), source.planes[2].data()},
-                          {kWidth, kWidth / 2, kWidth / 2}};
-  const DestinationPicture dst{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()},
-                               {maps.width, (maps.width + 1) / 2, (maps.width + 1) / 2}};
+  Pictures pictures(maps.width, maps.height);
+  const SourcePicture& src = pictures.src;
+  const DestinationPicture& dst = pictures.dst;
   for (auto _ : state) RemapFrame(maps, src, dst, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_Remap)->Args({1, 0})->Args({0, 0})->Args({0, 90})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -91,12 +100,9 @@ BENCHMARK(BM_BuildLattice)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LatticeRemap(benchmark::State& state) {
   LatticeMaps maps;
   BuildDualFisheyeLattice(Camera(true), kWidth, kHeight, static_cast<int>(state.range(0)), &maps);
-  const Frame source(kWidth, kHeight);
-  Frame out(maps.width, maps.height);
-  const SourcePicture src{{source.planes[0].data(), source.planes[1].data(), source.planes[2].data()},
-                          {kWidth, kWidth / 2, kWidth / 2}};
-  const DestinationPicture dst{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()},
-                               {maps.width, (maps.width + 1) / 2, (maps.width + 1) / 2}};
+  Pictures pictures(maps.width, maps.height);
+  const SourcePicture& src = pictures.src;
+  const DestinationPicture& dst = pictures.dst;
   const auto kernel = static_cast<LatticeKernel>(state.range(1));
   for (auto _ : state) RemapLatticeRowsWith(maps, src, dst, 0, maps.height, kernel);
 }
@@ -104,12 +110,9 @@ void BM_LatticeRemap(benchmark::State& state) {
 void BM_LatticeRemapAllCores(benchmark::State& state) {
   LatticeMaps maps;
   BuildDualFisheyeLattice(Camera(true), kWidth, kHeight, 0, &maps);
-  const Frame source(kWidth, kHeight);
-  Frame out(maps.width, maps.height);
-  const SourcePicture src{{source.planes[0].data(), source.planes[1].data(), source.planes[2].data()},
-                          {kWidth, kWidth / 2, kWidth / 2}};
-  const DestinationPicture dst{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()},
-                               {maps.width, (maps.width + 1) / 2, (maps.width + 1) / 2}};
+  Pictures pictures(maps.width, maps.height);
+  const SourcePicture& src = pictures.src;
+  const DestinationPicture& dst = pictures.dst;
   StripWorkers workers;
   auto strip = [&](int i) { RemapLatticeRows(maps, src, dst, i * 32, std::min(maps.height, (i + 1) * 32)); };
   for (auto _ : state) workers.Run((maps.height + 31) / 32, strip);

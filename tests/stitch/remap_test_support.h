@@ -27,16 +27,20 @@ struct Planes {
 };
 
 
+// Index in a w x h plane turned clockwise by `rotation` of its sample (x, y).
+inline size_t TurnedIndex(int x, int y, int w, int h, int rotation) {
+  int tx = x, ty = y, tw = w;
+  if (rotation == 90) tx = h - 1 - y, ty = x, tw = h;
+  if (rotation == 180) tx = w - 1 - x, ty = h - 1 - y;
+  if (rotation == 270) tx = y, ty = w - 1 - x, tw = h;
+  return static_cast<size_t>(ty) * tw + tx;
+}
+
 // Plane of `a` turned clockwise by `rotation` equals plane of `b`.
 inline bool TurnedEquals(const std::vector<uint8_t>& a, int w, int h, const std::vector<uint8_t>& b, int rotation) {
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int tx = x, ty = y, tw = w;
-      if (rotation == 90) tx = h - 1 - y, ty = x, tw = h;
-      if (rotation == 180) tx = w - 1 - x, ty = h - 1 - y;
-      if (rotation == 270) tx = y, ty = w - 1 - x, tw = h;
-      if (a[static_cast<size_t>(y) * w + x] != b[static_cast<size_t>(ty) * tw + tx]) return false;
-    }
+    for (int x = 0; x < w; ++x)
+      if (a[static_cast<size_t>(y) * w + x] != b[TurnedIndex(x, y, w, h, rotation)]) return false;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "stitch/stitch_jpeg.h"
 #include "tests/calibration/scratch_dir.h"
 #include "tests/jpeg/jpeg_test_support.h"
+#include "tests/stitch/remap_test_support.h"
 #include "tools/fixtures/camera_files.h"
 #include "tools/scene/equirect_scene.h"
 #include "tools/scene/scene_camera_files.h"
@@ -116,11 +117,7 @@ double TurnedPsnr(const DecodedPlanes& a, const DecodedPlanes& b, int rotation) 
   double sum = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      int tx = x, ty = y, tw = w;
-      if (rotation == 90) tx = h - 1 - y, ty = x, tw = h;
-      if (rotation == 180) tx = w - 1 - x, ty = h - 1 - y;
-      if (rotation == 270) tx = y, ty = w - 1 - x, tw = h;
-      const double d = a.planes[0][static_cast<size_t>(y) * w + x] - b.planes[0][static_cast<size_t>(ty) * tw + tx];
+      const double d = a.planes[0][static_cast<size_t>(y) * w + x] - b.planes[0][stitch::TurnedIndex(x, y, w, h, rotation)];
       sum += d * d;
     }
   return 10 * std::log10(255.0 * 255.0 * w * h / std::max(sum, 1e-9));
