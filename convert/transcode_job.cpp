@@ -18,6 +18,7 @@ extern "C" {
 
 #include "convert/bounded_queue.h"
 #include "convert/frame_stitcher.h"
+#include "convert/huge_pages.h"
 #include "convert/media_files.h"
 #include "convert/packet_copy.h"
 #include "convert/spherical_marking.h"
@@ -412,6 +413,7 @@ int OpenEncoder(const EncoderSettings& e, bool highQuality, int width, int heigh
 }  // namespace
 
 int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, JobControl* control) {
+  const HugePagesOff hugePagesOff;
   InputFile in;
   int r = in.Open(options.input, control);
   if (r) return r;

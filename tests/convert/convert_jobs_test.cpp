@@ -1,7 +1,9 @@
 // Jobs of libconvert.so that need no lens geometry: stream copy, merge,
-// errors, stop, and the screen recorder's colour conversion. The library is
+// errors, stop (and the process's huge-page setting around a job), and the
+// screen recorder's colour conversion. The library is
 // loaded through the engine binding, as the program loads it.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -173,6 +175,9 @@ TEST_F(ConvertJobs, StopEndsARunningJobWithinASecond) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_LT(progress_.back(), 100);
+  // The encoder's buffers get no huge pages while the job runs, and the
+  // process gets its setting back afterwards.
+  EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
   const auto stopAt = std::chrono::steady_clock::now();
   EXPECT_EQ(ConvertLibrary().stop_transcoding(), 0);
   job.join();
@@ -180,6 +185,7 @@ TEST_F(ConvertJobs, StopEndsARunningJobWithinASecond) {
   EXPECT_EQ(result, KUVO_CONVERT_ERR_STOPPED);
   EXPECT_LT(seconds, 1.0);
   EXPECT_FALSE(FileExists(out));
+  EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 0);
   // The next job is not affected by the stop of the last one.
   EXPECT_EQ(SynthTrans({"ffmpeg", "-i", in, "-t", "0.2", "-c", "copy", out}), 0);
 }
