@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "calibration/calibration_codes.h"
 #include "jpeg/jpeg_codec.h"
@@ -184,6 +185,7 @@ class PlaneBuilder {
         worst = std::max(worst, bend(at(r - 1, k), at(r, k), at(r + 1, k)));
       return worst;
     };
+    std::vector<std::pair<int, int>> bentCells;
     for (int r = 0; r + 1 < out->rows; ++r)
       for (int k = 0; k + 1 < out->columns; ++k) {
         if (!used[at(r, k)]) continue;
@@ -192,15 +194,22 @@ class PlaneBuilder {
         for (int dr = 0; dr < 2 && !bent; ++dr)
           for (int dk = 0; dk < 2 && !bent; ++dk) bent = curvature(r + dr, k + dk) > kCurvatureTolerance;
         if (!bent) continue;
-        out->exactCell[at(r, k)] = static_cast<int32_t>(out->exactX.size());
-        for (int j = 0; j < step; ++j)
-          for (int i = 0; i < step; ++i) {
-            float x, y;
-            Project(lens, k * step + i, r * step + j, &x, &y, nullptr);
-            out->exactX.push_back(x);
-            out->exactY.push_back(y);
-          }
+        out->exactCell[at(r, k)] = static_cast<int32_t>(bentCells.size() * step * step);
+        bentCells.emplace_back(r, k);
       }
+    // Every sample of a bent cell is projected: most of the build's time
+    // with a warped seam, so spread over the cores.
+    out->exactX.resize(bentCells.size() * step * step);
+    out->exactY.resize(bentCells.size() * step * step);
+    ParallelFor(static_cast<int>(bentCells.size()), 0, [&](int cell) {
+      const auto [r, k] = bentCells[cell];
+      const size_t first = static_cast<size_t>(cell) * step * step;
+      for (int j = 0; j < step; ++j)
+        for (int i = 0; i < step; ++i) {
+          const size_t n = first + static_cast<size_t>(j) * step + i;
+          Project(lens, k * step + i, r * step + j, &out->exactX[n], &out->exactY[n], nullptr);
+        }
+    });
   }
 
   const LensProjector& projector_;

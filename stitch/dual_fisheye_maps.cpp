@@ -149,11 +149,9 @@ void FillSpan(const std::vector<PixelPos>& row, int gridStep, bool chroma, int f
   }
 }
 
-}  // namespace
-
-class DualMapBuilderImpl {
+class DualMapBuilder {
  public:
-  DualMapBuilderImpl(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
+  DualMapBuilder(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
               const MapOptions& options)
       : para_(para), sourceHeight_(sourceHeight), rotation_(rotation), options_(options),
         luma_(sourceWidth, sourceWidth / 2, rotation), chroma_(sourceWidth / 2, (sourceWidth / 2 + 1) / 2, rotation) {}
@@ -187,7 +185,7 @@ class DualMapBuilderImpl {
       SetSizes(maps);
       if (!AllocatePlaneMap(luma_, 0, &maps->luma) || !AllocatePlaneMap(chroma_, 128, &maps->chroma))
         return kCalibOutOfMemory;
-      MakeBands(maps, 0, luma_.TurnedHeight());
+      MakeBands(maps);
       const int cellRows = (l_.height + grid_.step - 1) / grid_.step;
       ParallelFor(cellRows, options_.threads, [&](int r) {
         std::vector<PixelPos> row;
@@ -202,30 +200,6 @@ class DualMapBuilderImpl {
     return kCalibOk;
   }
 
-  // Destination rows [rowBegin, rowEnd) (rowBegin even) of an upright or
-  // half-turned picture, into `window`, whose storage is reused.
-  int FillWindow(int rowBegin, int rowEnd, StitchMaps* window) const {
-    if (rotation_ != 0 && rotation_ != 180) return jpeg::kBadArgument;
-    rowEnd = std::min(rowEnd, luma_.height);
-    if (rowBegin < 0 || rowBegin % 2 || rowBegin >= rowEnd) return jpeg::kBadArgument;
-    try {
-      SetSizes(window);
-      const int chromaBegin = rowBegin / 2, chromaEnd = std::min((rowEnd + 1) / 2, chroma_.height);
-      if (!ResizeWindow(luma_, rowBegin, rowEnd - rowBegin, 0, &window->luma) ||
-          !ResizeWindow(chroma_, chromaBegin, chromaEnd - chromaBegin, 128, &window->chroma))
-        return kCalibOutOfMemory;
-      MakeBands(window, rowBegin, rowEnd - rowBegin);
-      std::vector<PixelPos> row;
-      // Unturned rows: the same rows, or counted from the bottom at 180.
-      auto unturned = [&](int y, int height) { return rotation_ == 180 ? height - 1 - y : y; };
-      for (int y = rowBegin; y < rowEnd; ++y) FillRow(window, unturned(y, luma_.height), false, &row);
-      for (int y = chromaBegin; y < chromaEnd; ++y) FillRow(window, unturned(y, chroma_.height), true, &row);
-    } catch (const std::bad_alloc&) {
-      return kCalibOutOfMemory;
-    }
-    return kCalibOk;
-  }
-
  private:
   void SetSizes(StitchMaps* maps) const {
     maps->sourceWidth = luma_.width;
@@ -234,40 +208,8 @@ class DualMapBuilderImpl {
     maps->height = luma_.TurnedHeight();
   }
 
-  // Entries of `rows` destination rows from `firstRow` on, reusing storage.
-  static bool ResizeWindow(const Orientation& o, int firstRow, int rows, uint8_t emptyValue, PlaneMap* map) {
-    const size_t needed = static_cast<size_t>(o.TurnedWidth()) * rows;
-    if (!map->entries || map->capacity < needed) {
-      Orientation window(o.width, rows, 0);
-      if (!AllocatePlaneMap(window, emptyValue, map)) return false;
-    }
-    map->width = o.TurnedWidth();
-    map->height = o.TurnedHeight();
-    map->firstRow = firstRow;
-    map->rowCount = rows;
-    map->emptyValue = emptyValue;
-    return true;
-  }
-
-  // Bands of destination rows [firstRow, firstRow + rows) (all rows for
-  // whole maps; a window's rows at 0 and 180 degrees).
-  void MakeBands(StitchMaps* maps, int firstRow, int rows) const {
-    const bool window = rows != luma_.TurnedHeight() || firstRow != 0;
-    if (window && l_.blend > 0 && maps->luma.bands.size() == 2 && maps->chroma.bands.size() == 2 &&
-        maps->luma.bands[0].weights.size() == static_cast<size_t>(l_.blend)) {
-      // The same bands as the last window of this builder: move them down.
-      for (BlendBand& band : maps->luma.bands) {
-        band.y = firstRow;
-        band.height = rows;
-        band.entries.resize(static_cast<size_t>(band.width) * rows);
-      }
-      for (BlendBand& band : maps->chroma.bands) {
-        band.y = maps->chroma.firstRow;
-        band.height = maps->chroma.rowCount;
-        band.entries.resize(static_cast<size_t>(band.width) * band.height);
-      }
-      return;
-    }
+  // The two seam bands over all rows.
+  void MakeBands(StitchMaps* maps) const {
     maps->luma.bands.clear();
     maps->chroma.bands.clear();
     if (l_.blend == 0) return;
@@ -282,14 +224,6 @@ class DualMapBuilderImpl {
       BlendBand luma = MakeColumnBand(luma_, seam - h, l_.blend, weights.data());
       BlendBand chroma = MakeColumnBand(chroma_, ChromaColumn(seam - h), static_cast<int>(chromaWeights.size()),
                                         chromaWeights.data());
-      if (window) {
-        luma.y = firstRow;
-        luma.height = rows;
-        luma.entries.resize(static_cast<size_t>(luma.width) * rows);
-        chroma.y = maps->chroma.firstRow;
-        chroma.height = maps->chroma.rowCount;
-        chroma.entries.resize(static_cast<size_t>(chroma.width) * chroma.height);
-      }
       maps->luma.bands.push_back(std::move(luma));
       maps->chroma.bands.push_back(std::move(chroma));
     }
@@ -361,7 +295,6 @@ class DualMapBuilderImpl {
     auto column = [&](int lumaX) { return chroma ? ChromaColumn(lumaX) : lumaX; };
     Sink primary{map.entries.get(), 0, 0};
     o.RowStart(y, &primary.origin, &primary.step);
-    primary.origin -= static_cast<ptrdiff_t>(map.firstRow) * map.width;
     const int h = l_.blend / 2;
 
     for (int lens : {kLensA, kLensB}) {
@@ -391,7 +324,7 @@ class DualMapBuilderImpl {
 
   // Cells of one node row that are evaluated sample by sample.
   struct ExactCells {
-    const DualMapBuilderImpl* self;
+    const DualMapBuilder* self;
     int lens, cellRow;
     double y;
     bool IsExact(int k) const { return self->grid_.Exact(lens, cellRow, k); }
@@ -411,47 +344,26 @@ class DualMapBuilderImpl {
   NodeGrid grid_;
 };
 
+}  // namespace
+
 void StitchedSize(int sourceWidth, int rotation, int* width, int* height) {
   const Orientation o(sourceWidth, sourceWidth / 2, rotation);
   *width = o.TurnedWidth();
   *height = o.TurnedHeight();
 }
 
-DualFisheyeMapBuilder::DualFisheyeMapBuilder() = default;
-DualFisheyeMapBuilder::~DualFisheyeMapBuilder() = default;
-
-int DualFisheyeMapBuilder::Prepare(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight,
-                                   int rotation, const MapOptions& options) {
-  impl_.reset();
-  if (sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE) return jpeg::kBadArgument;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
-  try {
-    auto impl = std::make_unique<DualMapBuilderImpl>(para, sourceWidth, sourceHeight, rotation, options);
-    const int rc = impl->Prepare();
-    if (rc != kCalibOk) return rc;
-    impl_ = std::move(impl);
-  } catch (const std::bad_alloc&) {
-    return kCalibOutOfMemory;
-  }
-  return kCalibOk;
-}
-
-int DualFisheyeMapBuilder::BuildAll(StitchMaps* maps) const {
-  if (!impl_ || !maps) return jpeg::kBadArgument;
-  return impl_->FillAll(maps);
-}
-
-int DualFisheyeMapBuilder::BuildRows(int rowBegin, int rowEnd, StitchMaps* window) const {
-  if (!impl_ || !window) return jpeg::kBadArgument;
-  return impl_->FillWindow(rowBegin, rowEnd, window);
-}
-
 int BuildDualFisheyeMaps(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
                          const MapOptions& options, StitchMaps* maps) {
   if (!maps) return jpeg::kBadArgument;
-  DualFisheyeMapBuilder builder;
-  const int rc = builder.Prepare(para, sourceWidth, sourceHeight, rotation, options);
-  return rc != kCalibOk ? rc : builder.BuildAll(maps);
+  if (sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE) return jpeg::kBadArgument;
+  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  try {
+    DualMapBuilder builder(para, sourceWidth, sourceHeight, rotation, options);
+    const int rc = builder.Prepare();
+    return rc != kCalibOk ? rc : builder.FillAll(maps);
+  } catch (const std::bad_alloc&) {
+    return kCalibOutOfMemory;
+  }
 }
 
 }  // namespace kuvo::stitch

@@ -1,8 +1,8 @@
 #pragma once
-// Stitching maps for video: the source position of every destination
-// sample, held as exact positions at the nodes of a lattice every
-// kLatticeStep samples of the (turned) destination plane and interpolated
-// between them by the kernel as it samples. A frame then reads a few hundred
+// Stitching maps for dual-fisheye photos and video: the source position of
+// every destination sample, held as exact positions at the nodes of a
+// lattice every kLatticeStep samples of the (turned) destination plane and
+// interpolated between them by the kernel as it samples. A frame then reads a few hundred
 // kilobytes of map instead of the 8 bytes per sample of StitchMaps, which on
 // 4K video costs more than the sampling itself. The geometry is the same
 // lens projection and layout the per-sample maps are built from.

@@ -28,10 +28,7 @@ bool AllocatePlaneMap(const Orientation& o, uint8_t emptyValue, PlaneMap* map) {
     map->width = o.TurnedWidth();
     map->height = o.TurnedHeight();
     map->emptyValue = emptyValue;
-    map->firstRow = 0;
-    map->rowCount = map->height;
     map->entries.reset(static_cast<MapEntry*>(AllocateLarge(map->size() * sizeof(MapEntry))));
-    map->capacity = map->entries ? map->size() : 0;
     if (!map->entries) return false;
     map->bands.clear();
     return true;

@@ -39,7 +39,7 @@ struct PlaneSet {
 
 template <int kPlanes, bool kMayBeEmpty>
 void RemapPrimaryRow(const PlaneMap& map, const PlaneSet& planes, int y, int x0, int x1) {
-  const MapEntry* e = map.entries.get() + static_cast<size_t>(y - map.firstRow) * map.width;
+  const MapEntry* e = map.entries.get() + static_cast<size_t>(y) * map.width;
   const int stride = planes.sourceStride;
   uint8_t* out[kPlanes];
   for (int c = 0; c < kPlanes; ++c)
@@ -58,7 +58,7 @@ void RemapPrimaryRow(const PlaneMap& map, const PlaneSet& planes, int y, int x0,
 
 void RemapPrimary(const PlaneMap& map, const PlaneSet& planes, int y, int x0, int x1) {
   if (HaveAvx2()) {
-    const MapEntry* e = map.entries.get() + static_cast<size_t>(y - map.firstRow) * map.width;
+    const MapEntry* e = map.entries.get() + static_cast<size_t>(y) * map.width;
     for (int c = 0; c < planes.count; ++c)
       RemapRowAvx2(e + x0, x1 - x0, map.emptyValue, planes.source[c], planes.sourceStride,
                    planes.destination[c] + static_cast<ptrdiff_t>(y) * planes.destinationStride[c] + x0);
@@ -94,8 +94,7 @@ void RemapBands(const PlaneMap& map, const PlaneSet& planes, int y) {
 }
 
 void RemapPlaneRows(const PlaneMap& map, const PlaneSet& planes, int rowBegin, int rowEnd) {
-  rowBegin = std::max(rowBegin, map.firstRow);
-  rowEnd = std::min(rowEnd, map.firstRow + map.rowCount);
+  rowEnd = std::min(rowEnd, map.height);
   for (int x0 = 0; x0 < map.width; x0 += kTileColumns) {
     const int x1 = std::min(map.width, x0 + kTileColumns);
     for (int y = rowBegin; y < rowEnd; ++y) RemapPrimary(map, planes, y, x0, x1);

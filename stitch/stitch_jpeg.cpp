@@ -18,6 +18,7 @@
 #include "calibration/camera_file.h"
 #include "calibration/lens_records.h"
 #include "jpeg/jpeg_codec.h"
+#include "stitch/lattice_maps.h"
 #include "stitch/parallel_for.h"
 #include "stitch/photo_picture.h"
 #include "stitch/remap.h"
@@ -62,26 +63,21 @@ Camera ReadCamera(const char* path) {
   return camera;
 }
 
-// Prepares the maps on helper threads while the caller decodes. Upright
-// and half-turned dual-fisheye photos only evaluate the lens nodes here and
-// fill each strip's entries just before it is remapped; the other cases
-// build whole maps.
+// Prepares the maps on a helper thread while the caller decodes: the
+// lattice of a dual-fisheye photo (as video frames use), per-sample maps of
+// a single-fisheye one.
 class MapBuild {
  public:
   MapBuild(const Camera& camera, int width, int height, int rotation) {
     if (camera.type == 0) return;
-    const int helpers = std::max(1, stitch::DefaultThreadCount() - 1);
-    strips_ = camera.type == kCameraDualFisheye && (rotation == 0 || rotation == 180);
-    thread_ = std::thread([this, &camera, width, height, rotation, helpers] {
-      const stitch::MapOptions options{8, helpers};
-      if (strips_) {
-        result_ = builder_.Prepare(camera.dual, width, height, rotation, options);
-        stitch::StitchedSize(width, rotation, &maps_.width, &maps_.height);
-      } else {
-        result_ = camera.type == kCameraDualFisheye
-                      ? stitch::BuildDualFisheyeMaps(camera.dual, width, height, rotation, options, &maps_)
-                      : stitch::BuildSingleFisheyeMaps(camera.single, width, height, rotation, options, &maps_);
+    dual_ = camera.type == kCameraDualFisheye;
+    thread_ = std::thread([this, &camera, width, height, rotation] {
+      if (dual_) {
+        result_ = stitch::BuildDualFisheyeLattice(camera.dual, width, height, rotation, &lattice_);
+        return;
       }
+      const stitch::MapOptions options{8, std::max(1, stitch::DefaultThreadCount() - 1)};
+      result_ = stitch::BuildSingleFisheyeMaps(camera.single, width, height, rotation, options, &maps_);
     });
   }
   ~MapBuild() { Wait(); }
@@ -89,25 +85,18 @@ class MapBuild {
     if (thread_.joinable()) thread_.join();
     return result_;
   }
-  int width() const { return maps_.width; }
-  int height() const { return maps_.height; }
+  int width() const { return dual_ ? lattice_.width : maps_.width; }
+  int height() const { return dual_ ? lattice_.height : maps_.height; }
 
-  // Remaps destination rows [first, end); `window` is the calling thread's own.
-  int RemapStrip(const stitch::SourcePicture& in, const stitch::DestinationPicture& out, int first, int end,
-                 StitchMaps* window) const {
-    if (!strips_) {
-      stitch::RemapRows(maps_, in, out, first, end);
-      return 0;
-    }
-    const int rc = builder_.BuildRows(first, end, window);
-    if (rc != 0) return rc == kCalibOutOfMemory ? kStitchOutOfMemory : rc;
-    stitch::RemapRows(*window, in, out, first, end);
-    return 0;
+  // Remaps destination rows [first, end).
+  void RemapStrip(const stitch::SourcePicture& in, const stitch::DestinationPicture& out, int first, int end) const {
+    if (dual_) stitch::RemapLatticeRows(lattice_, in, out, first, end);
+    else stitch::RemapRows(maps_, in, out, first, end);
   }
 
  private:
-  bool strips_ = false;
-  stitch::DualFisheyeMapBuilder builder_;
+  bool dual_ = false;
+  stitch::LatticeMaps lattice_;
   StitchMaps maps_;
   int result_ = 0;
   std::thread thread_;
@@ -126,16 +115,13 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
   for (int s = 0; s < strips; ++s) done[s] = false;
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
-  std::atomic<int32_t> failure{0};
   std::mutex mutex;
   std::condition_variable finished;
   const int helperCount = std::min(strips, std::max(1, stitch::DefaultThreadCount() - 1));
-  std::vector<StitchMaps> windows(helperCount + 1);
-  auto remapOne = [&](StitchMaps* window) {
+  auto remapOne = [&] {
     const int s = next++;
     if (s >= strips) return false;
-    const int rc = build.RemapStrip(in, out, s * kStripRows, std::min(height, (s + 1) * kStripRows), window);
-    if (rc != 0) failure = rc;
+    build.RemapStrip(in, out, s * kStripRows, std::min(height, (s + 1) * kStripRows));
     {
       const std::lock_guard<std::mutex> lock(mutex);
       done[s] = true;
@@ -145,20 +131,19 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
   };
   std::vector<std::thread> helpers;
   for (int t = 0; t < helperCount; ++t)
-    helpers.emplace_back([&, t] {
-      while (!stop && remapOne(&windows[t + 1])) {
+    helpers.emplace_back([&] {
+      while (!stop && remapOne()) {
       }
     });
   int32_t rc = 0;
   for (int s = 0; s < strips && rc == 0; ++s) {
-    while (!done[s] && remapOne(&windows[0])) {
+    while (!done[s] && remapOne()) {
     }
     {
       std::unique_lock<std::mutex> lock(mutex);
       finished.wait(lock, [&] { return done[s].load(); });
     }
-    rc = failure;
-    if (rc == 0) rc = encodeStrip(s * kStripRows, std::min(kStripRows, height - s * kStripRows));
+    rc = encodeStrip(s * kStripRows, std::min(kStripRows, height - s * kStripRows));
   }
   stop = true;
   for (std::thread& helper : helpers) helper.join();

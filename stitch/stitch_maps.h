@@ -1,9 +1,10 @@
 #pragma once
 // Per-pixel maps from a stitched (equirectangular) picture back into the
-// fisheye source frame, and the kernel that applies them. Used by the photo
-// stitcher, and by the video converter for single-fisheye video and its
-// better resampling (dual-fisheye video otherwise stitches from the lighter
-// lattice of lattice_maps.h, built from the same projection):
+// fisheye source frame, and the kernel that applies them. Used for
+// single-fisheye photos and video, and for the video converter's better
+// resampling (positions exact at every sample); dual-fisheye pictures
+// otherwise stitch from the lighter lattice of lattice_maps.h, built from
+// the same projection:
 //
 //   StitchMaps maps;
 //   BuildDualFisheyeMaps(para, srcW, srcH, rotation, {}, &maps);  // once per file
@@ -71,16 +72,11 @@ struct PlaneMap {
   int height = 0;
   uint8_t emptyValue = 0;
   bool mayBeEmpty = false;  // entries may be kEmptyEntry (single fisheye)
-  // The rows the entries cover: all of them, or a window of a strip
-  // (DualFisheyeMapBuilder::BuildRows). Rows outside are left alone.
-  int firstRow = 0;
-  int rowCount = 0;
-  // width * rowCount, row after row; left uninitialised until the builder
+  // width * height, row after row; left uninitialised until the builder
   // writes every entry (tens of megabytes for a whole 4K frame).
   std::unique_ptr<MapEntry[], EntryStorageDeleter> entries;
-  size_t capacity = 0;  // entries allocated
-  std::vector<BlendBand> bands;  // rows limited to the window as well
-  size_t size() const { return static_cast<size_t>(width) * rowCount; }
+  std::vector<BlendBand> bands;
+  size_t size() const { return static_cast<size_t>(width) * height; }
 };
 
 struct StitchMaps {
@@ -108,28 +104,6 @@ struct MapOptions {
 // too small).
 int BuildDualFisheyeMaps(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight,
                          int rotation, const MapOptions& options, StitchMaps* maps);
-
-// The same maps a strip at a time. A photo uses its map once: building each
-// strip's entries right before remapping them keeps them in the cache and
-// saves writing and reading back the whole map (8 bytes per sample). The
-// exact nodes are evaluated once by Prepare; BuildRows then fills windows of
-// destination rows (rotation 0 or 180 only) and may be called from several
-// threads at once, each with its own window, whose storage is reused.
-class DualMapBuilderImpl;
-class DualFisheyeMapBuilder {
- public:
-  DualFisheyeMapBuilder();
-  ~DualFisheyeMapBuilder();
-  // Same results as BuildDualFisheyeMaps.
-  int Prepare(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
-              const MapOptions& options);
-  int BuildAll(StitchMaps* maps) const;
-  // Rows [rowBegin, rowEnd) (rowBegin even) and their chroma rows.
-  int BuildRows(int rowBegin, int rowEnd, StitchMaps* window) const;
-
- private:
-  std::unique_ptr<DualMapBuilderImpl> impl_;
-};
 
 // Maps of a single-fisheye frame: rows are angles from the lens axis (row 0
 // the centre of the circle), columns the angle around it; samples outside

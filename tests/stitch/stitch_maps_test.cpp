@@ -105,34 +105,6 @@ TEST(RemapTest, TurnedMapsMakeTheTurnedPicture) {
   EXPECT_EQ(BuildDualFisheyeMaps(dual, 640, 320, 45, {}, &none), 0x8001);
 }
 
-TEST(RemapTest, StripWindowsMakeTheSamePictureAsWholeMaps) {
-  Planes source(640, 320);
-  std::mt19937 random(3);
-  for (auto& plane : source.p)
-    for (auto& v : plane) v = static_cast<uint8_t>(random());
-  DoubleFisheyeCameraPara para = test::DualCamera(700, 1.0f, 200.0f);
-  test::AddSeamSegments(&para);
-  for (int rotation : {0, 180}) {
-    SCOPED_TRACE(rotation);
-    DualFisheyeMapBuilder builder;
-    ASSERT_EQ(builder.Prepare(para, 640, 320, rotation, {}), 0);
-    StitchMaps whole, window;
-    ASSERT_EQ(builder.BuildAll(&whole), 0);
-    const Planes reference = Remapped(whole, source);
-    Planes out(640, 320);
-    for (int row = 0; row < 320; row += 16) {
-      ASSERT_EQ(builder.BuildRows(row, row + 16, &window), 0);
-      EXPECT_EQ(window.luma.firstRow, row);
-      RemapRows(window, source.Source(), out.Destination(), row, row + 16);
-    }
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(out.p[c], reference.p[c]);
-  }
-  DualFisheyeMapBuilder turned;
-  ASSERT_EQ(turned.Prepare(para, 640, 320, 90, {}), 0);
-  StitchMaps window;
-  EXPECT_EQ(turned.BuildRows(0, 16, &window), 0x8001);
-}
-
 TEST(RemapTest, FlatPicturesStayFlatAcrossLensesAndSeams) {
   Planes source(960, 480);
   std::fill(source.p[0].begin(), source.p[0].end(), 255);
