@@ -153,7 +153,7 @@ class DualMapBuilder {
  public:
   DualMapBuilder(const DoubleFisheyeCameraPara& para, int sourceWidth, int sourceHeight, int rotation,
               const MapOptions& options)
-      : para_(para), sourceHeight_(sourceHeight), rotation_(rotation), options_(options),
+      : para_(para), sourceHeight_(sourceHeight), options_(options),
         luma_(sourceWidth, sourceWidth / 2, rotation), chroma_(sourceWidth / 2, (sourceWidth / 2 + 1) / 2, rotation) {}
 
   // Geometry and the exact nodes; everything any rows need afterwards.
@@ -333,7 +333,6 @@ class DualMapBuilder {
 
   const DoubleFisheyeCameraPara para_;
   int sourceHeight_;
-  int rotation_;
   MapOptions options_;
   Orientation luma_;
   Orientation chroma_;

@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int height = 8 + (data[0] | data[1] << 8) % 4096;
   const int shift = int(int8_t(data[2])) * 3;
   const bool single = data[3] & 1;
+  // Every other input only: the lattice costs more than the tables.
+  const bool lattice = data[3] & 2;
   const size_t offset = size_t(data[4] | data[5] << 8);
   data += 6;
   size -= 6;
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(a[i] >= 0 && a[i] <= height - 1 && b[i] >= height && b[i] <= 2 * height - 1)) std::abort();
     if (!(a[i + 1] >= 0 && a[i + 1] <= height - 1 && b[i + 1] >= 0 && b[i + 1] <= height - 1)) std::abort();
   }
-  {
+  if (lattice) {
     using namespace kuvo::stitch;
     const int h = 8 + height % 56, w = 2 * h;
     LatticeMaps maps;
