@@ -55,16 +55,23 @@ std::string Cli() {
   return KUVO_CLI;
 }
 
+// A camera video of the test camera, `width` wide, in `dir`.
+std::string CameraClip(const TempDir& dir, const std::string& name, int width, int frames) {
+  CameraVideoSpec clip;
+  clip.width = width;
+  clip.frames = frames;
+  std::string error;
+  const std::string path = dir.path + name;
+  EXPECT_TRUE(WriteCameraVideo(path, TestCamera(), clip, &error)) << error;
+  return path;
+}
+
 }  // namespace
 
 TEST(KuvoCli, ConvertNamesOutputsAndMergeJoinsThem) {
   TempDir dir;
-  CameraVideoSpec clip;
-  clip.width = 256;
-  clip.frames = 45;
-  std::string error;
-  const std::string in = dir.path + "TRIP.MP4";
-  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), clip, &error)) << error;
+  const std::string in = CameraClip(dir, "TRIP.MP4", 256, 45);
+  ASSERT_FALSE(HasFailure());
 
   int status = -1;
   std::string out = RunCommand(Cli() + " convert '" + in + "' --output-dir '" + dir.path + "' --quality low", &status);
@@ -98,12 +105,8 @@ TEST(KuvoCli, ConvertNamesOutputsAndMergeJoinsThem) {
 
 TEST(KuvoCli, InterruptStopsTheJobAndDeletesThePartialOutput) {
   TempDir dir;
-  CameraVideoSpec clip;
-  clip.width = 1024;
-  clip.frames = 240;
-  std::string error;
-  const std::string in = dir.path + "long.mp4";
-  ASSERT_TRUE(WriteCameraVideo(in, TestCamera(), clip, &error)) << error;
+  const std::string in = CameraClip(dir, "long.mp4", 1024, 240);
+  ASSERT_FALSE(HasFailure());
   const std::set<std::string> before = FilesIn(dir.path);
 
   const std::string cli = Cli();

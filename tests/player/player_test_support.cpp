@@ -105,16 +105,9 @@ Bytes CameraRecord(int cameraType) {
     p.stPoint1 = {478.5f, 481.25f, 466.0f};
     p.stPoint2 = {482.25f, 479.5f, 468.5f};
     p.fRatio = 1.0f;
-    Bytes lens(kDoubleFisheyeParaSize);
-    EncodeDoubleFisheyeCameraPara(p, lens.data());
-    items.push_back(fixtures::LensItem(lens));
+    items.push_back(fixtures::DualLensItem(p));
   } else if (cameraType == 1) {
-    SingleFisheyeCameraPara p;
-    std::memset(&p, 0, sizeof p);
-    p.stPfCenter = {960.0f, 540.0f, 520.0f};
-    Bytes lens(kSingleFisheyeParaSize);
-    EncodeSingleFisheyeCameraPara(p, lens.data());
-    items.push_back(fixtures::LensItem(lens));
+    items.push_back(fixtures::SingleLensItem());
   }
   return fixtures::StoredRecord(items);
 }
