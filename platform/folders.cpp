@@ -54,6 +54,32 @@ std::string UserTempFolder() {
   return dir + "/";
 }
 
+namespace {
+// "$XDG_<kind>_HOME/kuvo-player/" or "$HOME/<fallback>/kuvo-player/": the
+// parent is created if missing (as the XDG rules allow), the program's own
+// folder privately, and only a private directory of ours is returned.
+std::string PrivateXdgFolder(const char* variable, const char* home_relative) {
+  std::string base;
+  // The XDG rules say a relative value is invalid and must be ignored.
+  if (const char* value = std::getenv(variable); value && value[0] == '/') {
+    base = WithSlash(value);
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    base = home + home_relative;
+  }
+  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  const std::string dir = base + "kuvo-player";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (!IsPrivateDirectory(dir)) return {};
+  return dir + "/";
+}
+}  // namespace
+
+std::string UserConfigFolder() { return PrivateXdgFolder("XDG_CONFIG_HOME", ".config/"); }
+
+std::string UserCacheFolder() { return PrivateXdgFolder("XDG_CACHE_HOME", ".cache/"); }
+
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return WithSlash(home);
   if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return WithSlash(pw->pw_dir);

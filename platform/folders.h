@@ -16,6 +16,16 @@ std::string ExecutableFolder();
 // The result ends with '/'.
 std::string UserTempFolder();
 
+// The per-user configuration folder "$XDG_CONFIG_HOME/kuvo-player/" (default
+// "$HOME/.config/kuvo-player/"), created with mode 0700. Empty when it cannot
+// be had as a private directory of ours (a planted link or a folder others
+// may write into is never used). Ends with '/'.
+std::string UserConfigFolder();
+
+// The per-user cache folder "$XDG_CACHE_HOME/kuvo-player/" (default
+// "$HOME/.cache/kuvo-player/"), under the same rules as UserConfigFolder().
+std::string UserCacheFolder();
+
 // $HOME (or the password database entry) with a trailing '/'.
 std::string HomeFolder();
 

@@ -49,3 +49,40 @@ TEST(Folders, HomeEndsWithSeparator) {
   setenv("HOME", "/home/ann", 1);
   EXPECT_EQ(kuvo::HomeFolder(), "/home/ann/");
 }
+
+TEST(Folders, ConfigAndCacheFoldersArePrivateAndRefuseLinks) {
+  const fs::path base = fs::temp_directory_path() / ("kuvo-xdg-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "config");
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  struct Case {
+    const char* variable;
+    std::string (*folder)();
+  };
+  for (const Case& c : {Case{"XDG_CONFIG_HOME", kuvo::UserConfigFolder}, Case{"XDG_CACHE_HOME", kuvo::UserCacheFolder}}) {
+    SCOPED_TRACE(c.variable);
+    fs::remove_all(base / "config");
+    fs::create_directories(base / "config");
+    setenv(c.variable, (base / "config").c_str(), 1);
+    const std::string dir = c.folder();
+    EXPECT_EQ(dir, (base / "config" / "kuvo-player").string() + "/");
+    EXPECT_TRUE(kuvo::IsPrivateDirectory(dir));
+
+    // A link planted in place of the program's folder is never used.
+    fs::remove_all(base / "config" / "kuvo-player");
+    fs::create_directory(base / "elsewhere");
+    fs::create_directory_symlink(base / "elsewhere", base / "config" / "kuvo-player");
+    EXPECT_EQ(c.folder(), "");
+    fs::remove_all(base / "elsewhere");
+
+    // A relative value is ignored: the folder under $HOME is used.
+    setenv(c.variable, "relative/dir", 1);
+    fs::create_directories(base / "home");
+    setenv("HOME", (base / "home").c_str(), 1);
+    const std::string fallback = c.folder();
+    EXPECT_EQ(fallback.rfind((base / "home").string() + "/.", 0), 0u) << fallback;
+    unsetenv(c.variable);
+  }
+  setenv("HOME", saved_home.c_str(), 1);
+  fs::remove_all(base);
+}
