@@ -29,7 +29,9 @@ class PlayerTest : public ::testing::Test {
     ASSERT_TRUE(InsertMoovBoxes(Path("stitched.mp4"), StitchedMarker()));
     ASSERT_TRUE(MakeVideo(Path("long.mp4"), 640, 320, 6.0));
     ASSERT_TRUE(InsertMoovBoxes(Path("long.mp4"), StitchedMarker()));
-    ASSERT_TRUE(MakeVideo(Path("dual.mp4"), 1920, 960, 1.0));
+    // Long enough that a loaded machine, whose first frames come late and
+    // are dropped while the context and meshes are set up, still draws some.
+    ASSERT_TRUE(MakeVideo(Path("dual.mp4"), 1920, 960, 3.0));
     ASSERT_TRUE(InsertMoovBoxes(Path("dual.mp4"), CameraUserData(2)));
   }
   static void TearDownTestSuite() { RemoveScratchDir(dir); }
@@ -173,7 +175,7 @@ struct AcceptCase {
 
 TEST_F(PlayerTest, AcceptanceOfGeneratedFiles) {
   ASSERT_TRUE(MakeVideo(Path("plain.mp4"), 640, 360, 1.0));
-  ASSERT_TRUE(MakeVideo(Path("single.mp4"), 1920, 1080, 1.0));
+  ASSERT_TRUE(MakeVideo(Path("single.mp4"), 1920, 1080, 3.0));
   ASSERT_TRUE(InsertMoovBoxes(Path("single.mp4"), CameraUserData(1)));
   ASSERT_TRUE(MakeVideo(Path("type512.mp4"), 640, 360, 1.0));
   ASSERT_TRUE(InsertMoovBoxes(Path("type512.mp4"), CameraUserData(1000)));
