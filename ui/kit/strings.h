@@ -25,6 +25,29 @@ enum StringId : int {
   kStrScreenshotSaved = 488,
   kStrScreenRecordSaved = 501,
   kStrCancel = 505,
+  // Main window, its bars and its panel
+  kStrOpenHint = 600,
+  kStrProductName = 601,
+  kStrPlay = 602,
+  kStrPause = 603,
+  kStrStop = 604,
+  kStrMute = 605,
+  kStrSoundOn = 606,
+  kStrMinimise = 607,
+  kStrMaximise = 608,
+  kStrRestore = 609,
+  kStrClose = 610,
+  kStrVolume = 611,
+  kStrSeekPosition = 612,
+  kStrCurrentTime = 613,
+  kStrTotalTime = 614,
+  kStrSnapShot = 615,
+  kStrRecordPending = 616,
+  kStrDirection = 617,
+  kStrReset = 618,
+  kStrModeSphere = 619,  // the six mode names follow in mode order
+  kStrLanguage = 625,
+  kStrViewModes = 626,
 };
 
 }  // namespace kuvo::ui
