@@ -20,14 +20,13 @@
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/first_video_frame.h"
+#include "cli/window_commands.h"
 #include "render/opengl_render.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "view FILE --mode sphere|tile|planet|halfball|indome|layer [--yaw DEG] [--pitch DEG] "
-    "[--fov DEG] [--size WxH] -o OUT.jpg";
+constexpr const char* kUsage = kViewCommand.usage;
 
 struct ViewOptions {
   const char* input = nullptr;
@@ -208,8 +207,7 @@ int RunView(int argc, char** argv) {
   return 0;
 }
 
-const bool registered = RegisterCommand(
-    {"view", kUsage, "draw one view of a photo or a video's first frame into a picture", &RunView});
+const bool registered = RegisterCommand({kViewCommand.name, kUsage, kViewCommand.summary, &RunView});
 
 }  // namespace
 }  // namespace kuvo::cli

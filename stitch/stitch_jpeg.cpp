@@ -17,6 +17,7 @@
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "calibration/lens_records.h"
+#include "jpeg/image_size.h"
 #include "jpeg/jpeg_codec.h"
 #include "stitch/lattice_maps.h"
 #include "stitch/parallel_for.h"
@@ -158,11 +159,8 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
 
   File input(std::fopen(inputPath, "rb"));
   if (!input) return kStitchCannotOpenInput;
-  jpeg::Decoder* probe = nullptr;
-  int32_t rc = jpeg::CreateDecoder({input.get(), jpeg::MallocAllocator()}, &probe);
   int32_t size[2] = {};
-  if (rc == 0) rc = jpeg::GetDecoderProperty(probe, jpeg::kDecImageSize, size, 8);
-  jpeg::DestroyDecoder(probe);
+  int32_t rc = jpeg::ReadImageSize(input.get(), &size[0], &size[1]);
   if (rc != 0) return rc;
   if (camera.type == 0 && size[0] != 2 * size[1]) return kStitchNotPanorama;
   if (std::fseek(input.get(), 0, SEEK_SET) != 0) return kStitchCannotOpenInput;
