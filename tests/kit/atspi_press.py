@@ -13,7 +13,7 @@ import time
 import pyatspi
 
 NAMES = {
-    "en": {"Close": "push button", "Start": "push button", "Seek": "slider", "Volume": "slider",
+    "en": {"Close": "push button", "Start": "push button", "Position": "slider", "Volume": "slider",
            "Time Range": None},
     "zh": {"关闭": "push button", "开始": "push button", "播放进度": "slider", "音量": "slider",
            "时间范围": None},
