@@ -52,6 +52,24 @@ constexpr uint32_t kRunMerge = 0x510;
 // The job worker handing a finished job back to its window.
 constexpr uint32_t kLibraryJobFinished = 0x5E0;
 
+// Commands (the menu's items, the picture turns), carried in wParam of
+// kCommand.
+constexpr uint32_t kCommand = 0x111;
+constexpr uint32_t kCmdPopupMenu = 1023;  // the video area's right click: the menu at the cursor
+constexpr uint32_t kCmdOpenFile = 32772;
+constexpr uint32_t kCmdNetStream = 32789;
+constexpr uint32_t kCmdSubtitle = 32786;
+constexpr uint32_t kCmdHistory = 32781;
+constexpr uint32_t kCmdHelp = 32780;
+constexpr uint32_t kCmdSettings = 32782;
+constexpr uint32_t kCmdProperties = 32792;
+constexpr uint32_t kCmdExit = 32779;
+constexpr uint32_t kCmdLanguage = 32793;  // the language dialog (a ninth item)
+constexpr uint32_t kCmdRotateNone = 32799;
+constexpr uint32_t kCmdRotate90 = 32800;
+constexpr uint32_t kCmdRotate180 = 32801;
+constexpr uint32_t kCmdRotate270 = 32802;
+
 // Player event codes, carried in wParam of kPlayerEvent.
 constexpr uint32_t kPlayerEnd = 0x4EA;
 constexpr uint32_t kPlayerPaused = 0x4EB;

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/output_folder.h"
+#include "calibration/spherical_metadata.h"
 #include "ui/bars/video_control.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
@@ -32,7 +33,7 @@ constexpr int kWheelNotch = 120;
 
 CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setWindowTitle(QStringLiteral("DevuvOvezaz"));
+  setWindowTitle(QStringLiteral("Kuvo Player"));
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kMinWidth, kMinHeight);
   setAcceptDrops(true);
@@ -53,10 +54,7 @@ CDevuvOvezazDlg::~CDevuvOvezazDlg() {
   m_player.Close();
 }
 
-bool CDevuvOvezazDlg::IsImagePath(const QString& path) {
-  const QString tail = path.right(4).toLower();
-  return tail == QLatin1String(".jpg") || tail == QLatin1String(".bmp");
-}
+bool CDevuvOvezazDlg::IsImagePath(const QString& path) { return IsStillImagePath(path.toUtf8().constData()); }
 
 void CDevuvOvezazDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   IVideoWindow* video = player->VideoWindow();
@@ -360,7 +358,7 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   const QString times = QString::fromStdString(ui::FormatClock(m_llShownTime)) + QStringLiteral(" / ") + m_strTotalTime;
   painter.drawText(QRect(8, height() - (kBarsHeight - kCaptionHeight), width() - 16, kBarsHeight - kCaptionHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, times);
-  m_player.Refresh();
+  m_player.Redraw();
 }
 
 void CDevuvOvezazDlg::mousePressEvent(QMouseEvent* e) {
