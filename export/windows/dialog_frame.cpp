@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 
+#include "ui/kit/button_ex.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo {
@@ -54,23 +54,24 @@ void CExportDialog::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-QAbstractButton* MakeButton(QWidget* parent, int controlId, int textId) {
-  auto* b = new QPushButton(ui::LoadUiString(textId), parent);
+CButtonEx* MakeTextButton(QWidget* parent, int controlId, int textId, const png::ButtonImages& images) {
+  auto* b = new CButtonEx(parent);
   b->setObjectName(QString::number(controlId));
-  b->setToolTip(b->text());
-  b->setAccessibleName(b->text());
-  b->setFocusPolicy(Qt::StrongFocus);
+  b->SetImages(images);
+  const QString text = ui::LoadUiString(textId);
+  b->SetTooltipText(text);
+  b->SetText(text);
+  b->ShowText(true);
+  b->resize(b->sizeHint());
   return b;
 }
 
-QAbstractButton* MakeStripButton(QWidget* parent, int controlId, const QString& glyph, int nameId) {
-  auto* b = new QPushButton(glyph, parent);
+CButtonEx* MakePictureButton(QWidget* parent, int controlId, const png::ButtonImages& images, int nameId) {
+  auto* b = new CButtonEx(parent);
   b->setObjectName(QString::number(controlId));
-  b->setFlat(true);
-  b->setToolTip(ui::LoadUiString(nameId));
-  b->setAccessibleName(b->toolTip());
-  b->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; font-size: 15px; }"
-                                  "QPushButton:hover { background: #404040; }"));
+  b->SetImages(images);
+  b->SetTooltipText(ui::LoadUiString(nameId));
+  b->resize(b->sizeHint());
   return b;
 }
 

@@ -6,10 +6,14 @@
 #include <QPoint>
 #include <QString>
 
+#include "ui/kit/png_ids.h"
+
 class QAbstractButton;
 class QLabel;
 
 namespace kuvo {
+
+class CButtonEx;
 
 // The export windows' strip height: a press there drags the window.
 constexpr int kDragStripHeight = 31;
@@ -30,11 +34,13 @@ class CExportDialog : public QDialog {
   QPoint m_ptGrab;
 };
 
-// A push button named by string `textId` (text, tooltip and accessible
-// name), with the dialog-template id as its object name.
-QAbstractButton* MakeButton(QWidget* parent, int controlId, int textId);
-// A caption-strip button showing `glyph`, named by string `nameId`.
-QAbstractButton* MakeStripButton(QWidget* parent, int controlId, const QString& glyph, int nameId);
+// A skinned button from `images` with the words of string `textId` on it
+// (its tooltip and accessible name too); the dialog-template id is its
+// object name. Sized to its picture.
+CButtonEx* MakeTextButton(QWidget* parent, int controlId, int textId, const png::ButtonImages& images);
+// A picture-only button, named by string `nameId` for tooltips and screen
+// readers.
+CButtonEx* MakePictureButton(QWidget* parent, int controlId, const png::ButtonImages& images, int nameId);
 QLabel* MakeLabel(QWidget* parent, int controlId, int textId);
 
 // The control of a dialog by its template id ("1157" -> Start).

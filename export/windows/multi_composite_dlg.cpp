@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QAbstractButton>
 #include <QTimerEvent>
-#include <QTreeWidget>
 
 #include <unistd.h>
 
@@ -19,6 +18,8 @@
 #include "export/job_arguments.h"
 #include "export/merge_files.h"
 #include "export/windows/upload_dlg.h"
+#include "ui/kit/button_ex.h"
+#include "ui/kit/list_ctrl_cl.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
 
@@ -26,19 +27,21 @@ namespace kuvo {
 
 namespace {
 constexpr int kColumnWidth = 240;
+// The index column needs only a few digits; the paths get the rest.
+constexpr int kIndexColumnWidth = 80;
 constexpr int kProgressTickMs = 250;
 }  // namespace
 
-CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, 202, kWidth, kHeight) {
+CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, ui::kStrMerger, kWidth, kHeight) {
   engine::BindEngine(&m_table);
   m_runner = std::make_unique<exporter::LibraryJobRunner>(
       exporter::ConversionCalls{m_table.setposition_callback, m_table.synth_trans, m_table.stop_transcoding});
   m_strOutputFolder = app::LoadOutputFolder();
 
-  auto* minimise = MakeStripButton(this, 1172, QStringLiteral("\u2212"), 652);
-  minimise->setGeometry(kWidth - 68, 2, 30, 27);
-  auto* close = MakeStripButton(this, 1173, QStringLiteral("\u00d7"), 651);
-  close->setGeometry(kWidth - 36, 2, 30, 27);
+  auto* minimise = MakePictureButton(this, 1172, png::kConverterMin, ui::kStrMinimize);
+  minimise->move(kWidth - 66, 0);
+  auto* close = MakePictureButton(this, 1173, png::kConverterClose, ui::kStrClose);
+  close->move(kWidth - 34, 0);
   connect(minimise, &QAbstractButton::clicked, this, [this] {
     if (parentWidget()) {
       PostWindowMessage(parentWidget(), msg::kMinimise);
@@ -48,33 +51,33 @@ CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, 
   });
   connect(close, &QAbstractButton::clicked, this, &CMultiCompositeDlg::CloseClicked);
 
-  m_pList = new QTreeWidget(this);
+  m_pList = new CListCtrlCl(this);
   m_pList->setObjectName(QStringLiteral("1119"));
-  m_pList->setAccessibleName(ui::LoadUiString(500));
-  m_pList->setRootIsDecorated(false);
+  m_pList->setAccessibleName(ui::LoadUiString(ui::kStrInputFiles));
   m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_pList->setHeaderLabels({ui::LoadUiString(499), ui::LoadUiString(500)});
-  m_pList->header()->resizeSection(0, kColumnWidth / 3);
+  m_pList->SetAlign(QStringLiteral("00"));
+  m_pList->SetGridLines(true);
+  m_pList->InsertColumn(0, ui::LoadUiString(ui::kStrIndex), kIndexColumnWidth);
+  m_pList->InsertColumn(1, ui::LoadUiString(ui::kStrInputFiles), kColumnWidth);
   m_pList->header()->setStretchLastSection(true);
-  m_pList->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
   m_pList->setGeometry(10, 40, kWidth - 20, 340);
 
-  m_pAdd = MakeButton(this, 1174, 497);
-  m_pAdd->setGeometry(10, 392, 110, 34);
-  m_pDelete = MakeButton(this, 1175, 498);
-  m_pDelete->setGeometry(130, 392, 110, 34);
-  m_pStart = MakeButton(this, 1177, 466);
-  m_pStart->setGeometry(kWidth - 120, 392, 110, 34);
+  m_pAdd = MakeTextButton(this, 1174, ui::kStrAdd, png::kMergerAdd);
+  m_pAdd->move(10, 394);
+  m_pDelete = MakeTextButton(this, 1175, ui::kStrDelete, png::kMergerDelete);
+  m_pDelete->move(108, 394);
+  m_pStart = MakeTextButton(this, 1177, ui::kStrStart, png::kMergerStart);
+  m_pStart->move(kWidth - 10 - 88, 394);
   m_pStart->setEnabled(false);
   connect(m_pAdd, &QAbstractButton::clicked, this, &CMultiCompositeDlg::AddClicked);
   connect(m_pDelete, &QAbstractButton::clicked, this, &CMultiCompositeDlg::DeleteClicked);
   connect(m_pStart, &QAbstractButton::clicked, this, [this] { PostWindowMessage(this, msg::kRunMerge); });
 
-  m_pBusyText = MakeLabel(this, 1178, 650);
+  m_pBusyText = MakeLabel(this, 1178, ui::kStrMerging);
   m_pBusyText->setGeometry(10, 436, 110, 30);
   m_pProgress = new QProgressBar(this);
   m_pProgress->setObjectName(QStringLiteral("1179"));
-  m_pProgress->setAccessibleName(ui::LoadUiString(650));
+  m_pProgress->setAccessibleName(ui::LoadUiString(ui::kStrMerging));
   m_pProgress->setRange(0, 100);
   m_pProgress->setGeometry(130, 440, kWidth - 140, 22);
   m_pBusyText->hide();
@@ -90,15 +93,15 @@ CMultiCompositeDlg::~CMultiCompositeDlg() {
 
 QStringList CMultiCompositeDlg::Files() const {
   QStringList files;
-  for (int i = 0; i < m_pList->topLevelItemCount(); ++i) files << m_pList->topLevelItem(i)->text(1);
+  for (int row = 0; row < m_pList->GetItemCount(); ++row) files << m_pList->GetItemText(row, 1);
   return files;
 }
 
 void CMultiCompositeDlg::AddClicked() {
-  QFileDialog dialog(this, ui::LoadUiString(667));
+  QFileDialog dialog(this, ui::LoadUiString(ui::kStrSelectFilesTitle));
   dialog.setObjectName(QStringLiteral("addFiles"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilters({ui::LoadUiString(668), ui::LoadUiString(669)});
+  dialog.setNameFilters({ui::LoadUiString(ui::kStrMediaFilesFilter), ui::LoadUiString(ui::kStrAllFilesFilter)});
   if (dialog.exec() != QDialog::Accepted) return;
   AddFiles(dialog.selectedFiles());
   activateWindow();
@@ -107,12 +110,11 @@ void CMultiCompositeDlg::AddClicked() {
 void CMultiCompositeDlg::AddFiles(const QStringList& paths) {
   for (const QString& path : paths) {
     if (!IsStitchedMp4(path.toUtf8().constData())) {
-      ui::UiMessageBox(this, QStringLiteral("%1\n%2: %3").arg(ui::LoadUiString(495), ui::LoadUiString(496), path));
+      ui::UiMessageBox(this, QStringLiteral("%1\n%2: %3").arg(ui::LoadUiString(ui::kStrNotYetStitched), ui::LoadUiString(ui::kStrFilePath), path));
       continue;
     }
-    auto* row = new QTreeWidgetItem(m_pList);
-    row->setText(0, QString::number(m_pList->topLevelItemCount()));
-    row->setText(1, path);
+    const int row = m_pList->InsertItem(m_pList->GetItemCount(), QString::number(m_pList->GetItemCount() + 1));
+    m_pList->SetItemText(row, 1, path);
   }
   m_pStart->setEnabled(m_pList->topLevelItemCount() > 0 && !m_runner->Running());
 }
@@ -120,7 +122,7 @@ void CMultiCompositeDlg::AddFiles(const QStringList& paths) {
 void CMultiCompositeDlg::DeleteClicked() {
   const QList<QTreeWidgetItem*> selected = m_pList->selectedItems();
   if (selected.isEmpty()) {
-    ui::UiMessageBox(this, ui::LoadUiString(489));
+    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrSelectFiles));
     return;
   }
   qDeleteAll(selected);
@@ -129,7 +131,7 @@ void CMultiCompositeDlg::DeleteClicked() {
 }
 
 void CMultiCompositeDlg::Renumber() {
-  for (int i = 0; i < m_pList->topLevelItemCount(); ++i) m_pList->topLevelItem(i)->setText(0, QString::number(i + 1));
+  for (int row = 0; row < m_pList->GetItemCount(); ++row) m_pList->SetItemText(row, 0, QString::number(row + 1));
 }
 
 void CMultiCompositeDlg::SetBusy(bool busy) {
@@ -170,7 +172,7 @@ void CMultiCompositeDlg::RunMerge() {
   });
   if (!started) {
     unlink(list.c_str());
-    ui::UiMessageBox(this, ui::LoadUiString(494), ui::LoadUiString(304));
+    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrMergeFailed), ui::LoadUiString(ui::kStrFinish));
     return;
   }
   SetBusy(true);
@@ -189,10 +191,10 @@ void CMultiCompositeDlg::MergeFinished() {
   }
   if (r.outcome == exporter::JobOutcome::kDone) {
     m_strLastOutput = r.outputPath;
-    ui::UiMessageBox(this, QStringLiteral("%1: %2").arg(ui::LoadUiString(493), QString::fromStdString(r.outputPath)),
-                     ui::LoadUiString(304));
+    ui::UiMessageBox(this, QStringLiteral("%1: %2").arg(ui::LoadUiString(ui::kStrMergeSaved), QString::fromStdString(r.outputPath)),
+                     ui::LoadUiString(ui::kStrFinish));
   } else {
-    ui::UiMessageBox(this, ui::LoadUiString(494), ui::LoadUiString(304));
+    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrMergeFailed), ui::LoadUiString(ui::kStrFinish));
   }
 }
 

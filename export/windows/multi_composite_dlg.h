@@ -17,10 +17,10 @@
 class QLabel;
 class QProgressBar;
 class QAbstractButton;
-class QTreeWidget;
 
 namespace kuvo {
 
+class CListCtrlCl;
 class CUploadDlg;
 
 class CMultiCompositeDlg : public CExportDialog {
@@ -36,7 +36,7 @@ class CMultiCompositeDlg : public CExportDialog {
   // not stitched are named in a message and skipped.
   void AddFiles(const QStringList& paths);
   QStringList Files() const;
-  QTreeWidget* List() const { return m_pList; }
+  CListCtrlCl* List() const { return m_pList; }
   const std::string& OutputFolder() const { return m_strOutputFolder; }
   bool Merging() const { return m_runner->Running(); }
   const std::string& LastOutputPath() const { return m_strLastOutput; }
@@ -66,7 +66,7 @@ class CMultiCompositeDlg : public CExportDialog {
   bool m_bCloseWhenDone = false;
   QBasicTimer m_progressTimer;
 
-  QTreeWidget* m_pList = nullptr;
+  CListCtrlCl* m_pList = nullptr;
   QAbstractButton* m_pAdd = nullptr;
   QAbstractButton* m_pDelete = nullptr;
   QAbstractButton* m_pStart = nullptr;

@@ -2,31 +2,40 @@
 
 #include <QPainter>
 #include <QAbstractButton>
+
+#include <iterator>
 #include <QUrl>
 
 #include "export/upload_pages.h"
 #include "export/windows/dialog_frame.h"
 #include "platform/shell_open.h"
+#include "ui/kit/button_ex.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo {
 
 namespace {
-// Buttons 1033, 1034, 1035 in the order of the pages; their names come from
-// strings 662 to 664.
+// Buttons 1033, 1034, 1035 in the order of the pages.
 constexpr int kFirstButtonId = 1033;
-constexpr int kFirstNameId = 662;
+struct ServiceButton {
+  int nameId;
+  png::ButtonImages images;
+};
+constexpr ServiceButton kServiceButtons[] = {{ui::kStrYouTube, png::kUploadYouTube},
+                                             {ui::kStrFacebook, png::kUploadFacebook},
+                                             {ui::kStrYouku, png::kUploadYouku}};
+static_assert(std::size(kServiceButtons) == exporter::kUploadPages.size());
 }  // namespace
 
 CUploadDlg::CUploadDlg(QWidget* parent) : QWidget(parent) {
-  const QString title = ui::LoadUiString(203);
+  const QString title = ui::LoadUiString(ui::kStrUploadTo);
   setWindowTitle(title);
   setAccessibleName(title);
   setGeometry(0, 0, kWidth, kHeight);
   for (size_t i = 0; i < exporter::kUploadPages.size(); ++i) {
     const int index = static_cast<int>(i);
-    QAbstractButton* b = MakeButton(this, kFirstButtonId + index, kFirstNameId + index);
-    b->setGeometry(20 + index * 90, 60, 80, 60);
+    CButtonEx* b = MakePictureButton(this, kFirstButtonId + index, kServiceButtons[i].images, kServiceButtons[i].nameId);
+    b->move((kWidth - b->width()) / 2, 34 + index * (b->height() + 2));
     const QUrl address(QString::fromLatin1(exporter::kUploadPages[i].address));
     connect(b, &QAbstractButton::clicked, this, [this, address] {
       OpenWithShell(address);

@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QTreeWidget>
 
+#include "ui/kit/list_ctrl_cl.h"
+
 #include "calibration/spherical_metadata.h"
 #include "export/job_arguments.h"
 #include "export/library_job.h"

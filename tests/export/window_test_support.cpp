@@ -50,6 +50,9 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Export
 
 void ExportWindowTest::SetUp() {
   EnsureApp();
+  // The windows load "libconvert.so" by name: the build's copy, loaded here
+  // first by its path, is the one they find.
+  ASSERT_NE(ConvertLibrary().synth_trans, nullptr);
   ui::SetMessageBoxHandler([this](const QString& text, const QString& caption, ui::BoxButtons buttons) {
     m_boxes.push_back({text, caption});
     if (buttons == ui::BoxButtons::kOk) return int(ui::kBoxOk);

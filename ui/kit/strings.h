@@ -88,29 +88,6 @@ enum StringId : int {
   kStrAddAudio = 503,
   kStrSelectAudioFile = 504,
   kStrCancel = 505,
-  // Main window, its bars and its panel
-  kStrOpenHint = 600,
-  kStrProductName = 601,
-  kStrPlay = 602,
-  kStrPause = 603,
-  kStrStopPlayback = 604,
-  kStrMute = 605,
-  kStrSoundOn = 606,
-  kStrMinimise = 607,
-  kStrMaximise = 608,
-  kStrRestore = 609,
-  kStrClose = 610,
-  kStrVolume = 611,
-  kStrSeekPosition = 612,
-  kStrCurrentTime = 613,
-  kStrTotalTime = 614,
-  kStrSnapShot = 615,
-  kStrRecordPending = 616,
-  kStrDirection = 617,
-  kStrReset = 618,
-  kStrModeSphere = 619,  // the six mode names follow in mode order
-  kStrLanguage = 625,
-  kStrViewModes = 626,
   kStrScreenRecordFailed = 506,
   kStrScreenRecordTooShort = 507,
   // The kit's own texts, and names of picture-only buttons for tooltips
@@ -150,6 +127,23 @@ enum StringId : int {
   kStrYouku = 783,
   kStrLanguage = 784,
   kStrProgressList = 785,
+  // Main window, its bars and its panel
+  kStrOpenHint = 600,
+  kStrProductName = 601,
+  kStrStopPlayback = 604,
+  kStrCurrentTime = 613,
+  kStrTotalTime = 614,
+  kStrRecordPending = 616,
+  kStrViewModes = 626,
+  // The export windows' own texts.
+  kStrMerging = 650,
+  kStrStartTime = 665,
+  kStrEndTime = 666,
+  kStrSelectFilesTitle = 667,
+  kStrMediaFilesFilter = 668,
+  kStrAllFilesFilter = 669,
+  kStrConverterInputFilter = 670,
+  kStrVideoArea = 671,
 };
 
 }  // namespace kuvo::ui
