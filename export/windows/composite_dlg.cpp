@@ -175,8 +175,11 @@ void CCompositeDlg::CreateControls() {
   m_pTimeLeft = MakeLabel(this, 1163, 0);
   m_pTimeLeft->setGeometry(420, row5, kWidth - 430, 28);
 
-  // Last, so that it lies over the preview when shown.
+  // Last, so that it lies over the controls when shown: beside the button
+  // that shows it, below the video area (a GL window that nothing drawn by
+  // the widgets can cover).
   m_pUpload = new CUploadDlg(this);
+  m_pUpload->move(m_pUploadButton->x() - 6 - CUploadDlg::kWidth, m_pPreview->geometry().bottom() + 4);
 }
 
 void CCompositeDlg::Preset(const QString& path, bool image) {
