@@ -5,6 +5,8 @@
 // is a failure.
 #include <cstdint>
 
+#include "mp4/container_result.h"
+
 namespace kuvo {
 
 enum CalibrationResult : int32_t {
@@ -31,16 +33,6 @@ enum CalibrationResult : int32_t {
   kCalibModeLensBad = 1007,
   kCalibModeTypeBad = 1009,
   kCalibModeUuidBad = 1010,
-};
-
-// Results of the container readers. They never reach the user: callers only
-// ask whether a payload of one byte or more came back.
-enum ContainerResult : int32_t {
-  kContainerOk = 0,
-  kContainerCannotOpen = 0x80001,    // file cannot be opened, or no output given
-  kContainerNotFound = 0x80002,      // read error, box past the end of the file, nothing found
-  kContainerMalformed = 0x80003,     // size 0 inside a container, not a JPEG, bad APP0 ...
-  kContainerOutOfMemory = 0x80004,
 };
 
 // Camera types (item 5). Stored values of 1000 and above are reported as 512.
