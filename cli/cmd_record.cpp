@@ -18,6 +18,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/window_commands.h"
 #include "engine/video_window.h"
 #include "engine/vlc_player.h"
 #include "platform/messages.h"
@@ -26,9 +27,7 @@
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "record IN OUT.mp4 [--start SECONDS] [--seconds N] [--mode sphere|tile|planet|halfball|indome|layer] "
-    "[--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]";
+constexpr const char* kUsage = kRecordCommand.usage;
 
 struct RecordOptions {
   const char* input = nullptr;
@@ -231,8 +230,7 @@ int RunRecord(int argc, char** argv) {
   return 0;
 }
 
-const bool registered = RegisterCommand(
-    {"record", kUsage, "record a view of a playing video into an MP4 with its sound", &RunRecord});
+const bool registered = RegisterCommand({kRecordCommand.name, kUsage, kRecordCommand.summary, &RunRecord});
 
 }  // namespace
 }  // namespace kuvo::cli

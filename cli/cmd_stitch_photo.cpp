@@ -1,16 +1,19 @@
 // kuvo-cli stitch-photo: one fisheye photo into an equirectangular JPEG,
-// in-process, with the photo stitcher the converter uses.
+// in-process, with the photo stitcher the converter uses. The maps of each
+// camera are kept in the per-user cache folder for its next photo;
+// --no-map-cache or KUVO_NO_MAP_CACHE=1 builds them afresh.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "cli/command.h"
+#include "stitch/lattice_cache.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage = "stitch-photo IN OUT [--rotation 0|90|180|270] [--quality low|medium|high]";
+constexpr const char* kUsage = "stitch-photo IN OUT [--rotation 0|90|180|270] [--quality low|medium|high] [--no-map-cache]";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "kuvo-cli stitch-photo: %s\n", problem);
@@ -35,6 +38,8 @@ int RunStitchPhoto(int argc, char** argv) {
       else if (v == "medium") qualityMode = 1;
       else if (v == "high") qualityMode = 2;
       else return Usage("quality must be low, medium or high");
+    } else if (a == "--no-map-cache") {
+      stitch::SetLatticeCacheEnabled(false);
     } else if (a.size() > 1 && a[0] == '-') {
       return Usage(("unknown option " + a).c_str());
     } else if (pathCount < 2) {

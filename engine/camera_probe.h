@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "calibration/file_acceptance.h"
+
 namespace kuvo {
 
 struct CameraProbe {
@@ -13,6 +15,7 @@ struct CameraProbe {
   int32_t nHeight = 0;
   int32_t nStartMode = 2;   // 3 for a single fisheye, 2 otherwise
   bool bLensTables = false; // table A (and B for a dual fisheye) were built
+  ViewModeSet modes = ViewModeSet::kNone;  // the view modes offered for it
 };
 
 // Returns 0 accepted, 1 not from a qualified camera and not a stitched

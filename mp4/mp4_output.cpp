@@ -59,11 +59,11 @@ int BufferedFileOutput::Open(const std::string& finalPath) {
   if (finalPath.empty() || m_fd >= 0) return kMp4BadArgument;
   m_window.reset(new (std::nothrow) uint8_t[kWindow]);
   if (!m_window) return kMp4OutOfMemory;
-  const size_t slash = finalPath.find_last_of('/');
-  const std::string stem = "." + finalPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".part-";
-  m_fd = MakeTemporary(finalPath, stem.c_str(), &m_tempPath);
-  if (m_fd < 0) return kMp4WriteFailed;
-  m_finalPath = finalPath;
+  if (m_safe.Open(finalPath) != OutputStatus::kOk) {
+    m_window.reset();
+    return kMp4WriteFailed;
+  }
+  m_fd = m_safe.fd();
   m_windowStart = m_position = m_size = 0;
   m_windowFill = 0;
   m_failed = false;
@@ -128,34 +128,19 @@ int BufferedFileOutput::Seek(int64_t offset, int origin) {
 
 int BufferedFileOutput::Commit() {
   if (m_fd < 0) return kMp4BadArgument;
-  bool ok = Flush() == kMp4Ok && !m_failed;
-  // Private while written; the finished file gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ok = ok && ::fchmod(m_fd, 0666 & ~mask) == 0;
-  ok = ok && ::fsync(m_fd) == 0;
-  ok = ::close(m_fd) == 0 && ok;
+  const bool ok = Flush() == kMp4Ok && !m_failed;
   m_fd = -1;
-  if (ok && ::rename(m_tempPath.c_str(), m_finalPath.c_str()) == 0) {
-    m_tempPath.clear();
-    m_window.reset();
-    return kMp4Ok;
-  }
-  ::unlink(m_tempPath.c_str());
-  m_tempPath.clear();
   m_window.reset();
-  return kMp4WriteFailed;
+  if (!ok) {
+    m_safe.Discard();
+    return kMp4WriteFailed;
+  }
+  return m_safe.Commit() == OutputStatus::kOk ? kMp4Ok : kMp4WriteFailed;
 }
 
 void BufferedFileOutput::Discard() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
-  }
-  if (!m_tempPath.empty()) {
-    ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
-  }
+  m_fd = -1;
+  m_safe.Discard();
   m_window.reset();
 }
 

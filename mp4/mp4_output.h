@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/safe_output.h"
+
 namespace kuvo {
 
 class Mp4Output {
@@ -21,10 +23,10 @@ class Mp4Output {
   virtual uint64_t Size() const = 0;
 };
 
-// A file written through a memory window. The file is created private and
-// unique beside its final path; Commit flushes it and renames it there, so
-// the final name appears only for a complete file. A file not committed is
-// removed when the object goes away.
+// A file written through a memory window, by way of the program's safe
+// output: a private temporary file beside the final path that Commit
+// flushes and renames there, so the final name appears only for a complete
+// file. A file not committed is removed when the object goes away.
 class BufferedFileOutput final : public Mp4Output {
  public:
   static constexpr size_t kWindow = 0x80000;
@@ -42,7 +44,7 @@ class BufferedFileOutput final : public Mp4Output {
   // Removes the file without committing it.
   void Discard();
   bool IsOpen() const { return m_fd >= 0; }
-  const std::string& TemporaryPath() const { return m_tempPath; }
+  const std::string& TemporaryPath() const { return m_safe.temporaryPath(); }
 
   int Write(const void* data, size_t size) override;
   int Read(void* data, size_t size) override;
@@ -52,9 +54,8 @@ class BufferedFileOutput final : public Mp4Output {
 
  private:
   int Flush();
-  int m_fd = -1;
-  std::string m_finalPath;
-  std::string m_tempPath;
+  SafeOutput m_safe;
+  int m_fd = -1;  // the safe output's temporary file
   std::unique_ptr<uint8_t[]> m_window;
   uint64_t m_windowStart = 0;  // file position of m_window[0]
   size_t m_windowFill = 0;

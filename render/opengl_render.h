@@ -79,6 +79,11 @@ class COpenglRender {
   void SetVideoFrame(int nWidth, int nHeight);
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
+  // Still image: steps the view and draws only when the picture would
+  // differ from the one shown (the view turned, zoomed, flung, the mode,
+  // direction or window size changed, or a screenshot is asked for).
+  // Returns whether it drew.
+  bool RedrawStillIfMoved();
 
   // Screen recording, from the user-interface thread. The drawn view is
   // read back after each frame that is due at the recording's rate and
@@ -105,6 +110,7 @@ class COpenglRender {
  private:
   void SwitchMode(int nNewMode);
   void UpdateMatrices(CShapeModel& model, int nShownMode);
+  bool DrawFrame(const void* pPixels, bool bOnlyIfMoved);
   void UploadFrame(const void* pPixels);
   void ScreenshotStep(int nWidth, int nHeight);
   void RecordStep(int nWidth, int nHeight);
@@ -156,6 +162,10 @@ class COpenglRender {
   int nDrawnHeight = 0;
   float mView[16] = {};
   float mProj[16] = {};
+  float mDrawnView[16] = {};  // matrices of the frame last drawn
+  float mDrawnProj[16] = {};
+  bool bDrawnUpsideDown = false;
+  bool bUVChanged = false;
   float fFallbackFov = 90.0f;
   int nQuadIndexCount = 6;
   const uint16_t* pDrawIndices = nullptr;

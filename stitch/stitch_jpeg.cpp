@@ -17,7 +17,9 @@
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "calibration/lens_records.h"
+#include "jpeg/image_size.h"
 #include "jpeg/jpeg_codec.h"
+#include "stitch/lattice_cache.h"
 #include "stitch/lattice_maps.h"
 #include "stitch/parallel_for.h"
 #include "stitch/photo_picture.h"
@@ -71,9 +73,12 @@ class MapBuild {
   MapBuild(const Camera& camera, int width, int height, int rotation) {
     if (camera.type == 0) return;
     dual_ = camera.type == kCameraDualFisheye;
+    key_ = {&camera.dual, width, height, rotation};
     thread_ = std::thread([this, &camera, width, height, rotation] {
       if (dual_) {
+        if (stitch::LoadCachedLattice(key_, &lattice_)) return;
         result_ = stitch::BuildDualFisheyeLattice(camera.dual, width, height, rotation, &lattice_);
+        built_ = result_ == 0;
         return;
       }
       const stitch::MapOptions options{8, std::max(1, stitch::DefaultThreadCount() - 1)};
@@ -84,6 +89,11 @@ class MapBuild {
   int Wait() {
     if (thread_.joinable()) thread_.join();
     return result_;
+  }
+  // Keeps freshly built maps for the next photo of the same camera; called
+  // once the photo is written, so the write costs this one nothing.
+  void Keep() {
+    if (Wait() == 0 && built_) stitch::StoreCachedLattice(key_, lattice_);
   }
   int width() const { return dual_ ? lattice_.width : maps_.width; }
   int height() const { return dual_ ? lattice_.height : maps_.height; }
@@ -96,6 +106,8 @@ class MapBuild {
 
  private:
   bool dual_ = false;
+  bool built_ = false;
+  stitch::LatticeKey key_;
   stitch::LatticeMaps lattice_;
   StitchMaps maps_;
   int result_ = 0;
@@ -158,11 +170,8 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
 
   File input(std::fopen(inputPath, "rb"));
   if (!input) return kStitchCannotOpenInput;
-  jpeg::Decoder* probe = nullptr;
-  int32_t rc = jpeg::CreateDecoder({input.get(), jpeg::MallocAllocator()}, &probe);
   int32_t size[2] = {};
-  if (rc == 0) rc = jpeg::GetDecoderProperty(probe, jpeg::kDecImageSize, size, 8);
-  jpeg::DestroyDecoder(probe);
+  int32_t rc = jpeg::ReadImageSize(input.get(), &size[0], &size[1]);
   if (rc != 0) return rc;
   if (camera.type == 0 && size[0] != 2 * size[1]) return kStitchNotPanorama;
   if (std::fseek(input.get(), 0, SEEK_SET) != 0) return kStitchCannotOpenInput;
@@ -214,6 +223,7 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
     }
   }
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
+  if (rc == 0) build.Keep();
   return rc;
 }
 

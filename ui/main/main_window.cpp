@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/output_folder.h"
+#include "calibration/spherical_metadata.h"
 #include "ui/bars/video_control.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
@@ -32,7 +33,7 @@ constexpr int kWheelNotch = 120;
 
 CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setWindowTitle(QStringLiteral("DevuvOvezaz"));
+  setWindowTitle(QStringLiteral("Kuvo Player"));
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kMinWidth, kMinHeight);
   setAcceptDrops(true);
@@ -53,10 +54,7 @@ CDevuvOvezazDlg::~CDevuvOvezazDlg() {
   m_player.Close();
 }
 
-bool CDevuvOvezazDlg::IsImagePath(const QString& path) {
-  const QString tail = path.right(4).toLower();
-  return tail == QLatin1String(".jpg") || tail == QLatin1String(".bmp");
-}
+bool CDevuvOvezazDlg::IsImagePath(const QString& path) { return IsStillImagePath(path.toUtf8().constData()); }
 
 void CDevuvOvezazDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   IVideoWindow* video = player->VideoWindow();
@@ -111,6 +109,7 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       break;
     case msg::kClose:
       close();
+      PostWindowMessage(this, msg::kRecordStop);
       break;
     case msg::kNextFrame:
       m_player.NextFrame();
@@ -149,10 +148,19 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
     case msg::kDropFiles:
       DropFiles(m_pVideo->TakeDroppedFiles());
       break;
-    case msg::kScreenshotSaved:
+    case msg::kRecordStart:
+      m_record.Start(m_player, playingOrPaused || (m_bImage && !m_strCurFile.isEmpty()), m_strCurFile,
+                     m_strOutputFolder);
+      break;
+    case msg::kRecordStop:
+      m_record.Stop(m_player);
+      break;
     case msg::kRecordSaved:
-      // Screenshots and screen recordings are taken by the floating panel's
-      // commands, which arrive with the panel.
+      m_record.Report(this, m.wParam());
+      break;
+    case msg::kScreenshotSaved:
+      // Screenshots are taken by the floating panel's command, which
+      // arrives with the panel.
       break;
     default:
       break;
@@ -168,6 +176,7 @@ void CDevuvOvezazDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
         m_nCurPos = 0;
       }
       m_player.Stop();
+      PostWindowMessage(this, msg::kRecordStop);
       m_timeTimer.stop();
       if (m_bImage) m_imageTimer.stop();
       m_llShownTime = 0;
@@ -360,7 +369,7 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   const QString times = QString::fromStdString(ui::FormatClock(m_llShownTime)) + QStringLiteral(" / ") + m_strTotalTime;
   painter.drawText(QRect(8, height() - (kBarsHeight - kCaptionHeight), width() - 16, kBarsHeight - kCaptionHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, times);
-  m_player.Refresh();
+  m_player.Redraw();
 }
 
 void CDevuvOvezazDlg::mousePressEvent(QMouseEvent* e) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/vlc_player.h"
+#include "ui/main/screen_record_commands.h"
 #include "platform/messages.h"
 
 namespace kuvo {
@@ -36,6 +37,7 @@ class CDevuvOvezazDlg : public QWidget {
   bool IsImage() const { return m_bImage; }
   bool IsRejected() const { return m_bRejected; }
   bool IsMaximised() const { return m_bMaximised; }
+  bool IsScreenRecording() const { return m_record.IsRecording(); }
   // Frames after which the view requests were applied.
   uint64_t ViewSteps() const { return m_nViewSteps; }
 
@@ -73,6 +75,7 @@ class CDevuvOvezazDlg : public QWidget {
   static bool IsImagePath(const QString& path);
 
   CVlcPlayer m_player;
+  CScreenRecordCommands m_record;
   CVideoControl* m_pVideo = nullptr;
   QString m_strCurFile;
   QString m_strTitle;

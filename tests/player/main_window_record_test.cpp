@@ -1,0 +1,113 @@
+// Screen recording driven through the main window's messages, as the
+// floating panel's Record button sends them: the bundled sample plays, the
+// view is dragged, Record is pressed twice; the file lands in the output
+// folder, is told in the "saved" box, and plays with the view turning.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/vlc_player.h"
+#include "tests/convert/media_probe.h"
+#include "tests/player/player_test_support.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/strings.h"
+#include "ui/main/main_window.h"
+
+namespace kuvo::test {
+namespace {
+
+class MainWindowRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    dir = ScratchDir();
+    // The output folder is the default one under $HOME.
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "config").c_str(), 1);
+    ui::SetUiLanguage(ui::UiLanguage::kEnglish);
+    ui::SetMessageBoxHandler([this](const QString& text, const QString& caption, ui::BoxButtons) {
+      boxes << text;
+      captions << caption;
+      return int(ui::kBoxOk);
+    });
+    window = std::make_unique<CDevuvOvezazDlg>();
+    window->resize(960, 600);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }, 2000));
+  }
+  void TearDown() override {
+    window.reset();
+    ui::SetMessageBoxHandler({});
+    std::string* owned = new std::string(dir);
+    RemoveScratchDir(owned);
+  }
+  std::string OutputFolder() const { return dir + "Kuvo Player/"; }
+
+  std::string dir;
+  std::unique_ptr<CDevuvOvezazDlg> window;
+  QStringList boxes, captions;
+};
+
+TEST_F(MainWindowRecordTest, RecordTwiceWhileDraggingWritesAFileThatTurns) {
+  window->OpenFile(QStringLiteral(KUVO_SAMPLES "/sample_dual.mp4"));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePlaying && window->Player().FramesDrawn() > 2; },
+                      30000));
+  PostWindowMessage(window.get(), msg::kRecordStart);
+  ASSERT_TRUE(WaitFor([&] { return window->IsScreenRecording(); }, 5000));
+  // Drag the view to the side, a little at each step, for three seconds or
+  // until the sample ends (its end stops the recording too).
+  static const float kDrag[2] = {40.0f, 0.0f};
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 3000 && window->IsScreenRecording()) {
+    PostWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(kDrag));
+    Pump(50);
+  }
+  PostWindowMessage(window.get(), msg::kRecordStop);
+  ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 20000));
+  EXPECT_FALSE(window->IsScreenRecording());
+
+  // One file, named after the time, reported with its full path.
+  const QStringList files = QDir(QString::fromStdString(OutputFolder())).entryList({"ScreenRecord_*.mp4"});
+  ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
+  const std::string path = OutputFolder() + files[0].toStdString();
+  EXPECT_EQ(boxes[0], QStringLiteral("Screen record saved in: ") + QString::fromStdString(path));
+  EXPECT_EQ(captions[0], QStringLiteral("Finish"));
+  EXPECT_EQ(QDir(QString::fromStdString(OutputFolder())).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+  const auto video = Probe(path, "v:0", "stream=codec_name,width,height,duration");
+  ASSERT_EQ(video.size(), 1u);
+  EXPECT_EQ(video[0].at("codec_name"), "h264");
+  EXPECT_EQ(video[0].at("width"), "1920");
+  EXPECT_GT(std::atof(video[0].at("duration").c_str()), 0.8);
+  EXPECT_EQ(Probe(path, "a:0", "stream=codec_name").size(), 1u);
+  int status = 0;
+  EXPECT_EQ(RunCommand("ffmpeg -v error -i '" + path + "' -f null - 2>&1", &status), "");
+  // The first and the last picture differ: the view turned while recording.
+  const std::string first = RunCommand("ffmpeg -v error -i '" + path + "' -frames:v 1 -vf scale=96:48 -f rawvideo -pix_fmt gray -");
+  const std::string last = RunCommand("ffmpeg -v error -sseof -0.3 -i '" + path +
+                                      "' -frames:v 1 -vf scale=96:48 -f rawvideo -pix_fmt gray -");
+  ASSERT_EQ(first.size(), 96u * 48u);
+  ASSERT_EQ(last.size(), first.size());
+  double difference = 0;
+  for (size_t i = 0; i < first.size(); ++i) difference += std::abs(int(uint8_t(first[i])) - int(uint8_t(last[i])));
+  EXPECT_GT(difference / first.size(), 4.0);
+}
+
+TEST_F(MainWindowRecordTest, NothingOpenRecordsNothing) {
+  PostWindowMessage(window.get(), msg::kRecordStart);
+  Pump(300);
+  EXPECT_FALSE(window->IsScreenRecording());
+  PostWindowMessage(window.get(), msg::kRecordStop);
+  Pump(300);
+  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_TRUE(QDir(QString::fromStdString(OutputFolder())).entryList({"ScreenRecord_*"}).isEmpty());
+}
+
+}  // namespace
+}  // namespace kuvo::test
