@@ -107,10 +107,9 @@ int main(int argc, char** argv) {
               (unsigned long long)drawn, drawn / elapsed);
   if (output) {
     const double expected = elapsed * stats.fFrameRate;
-    std::printf("  recorded %5llu of %5.0f at %.1f fps (%5.1f%%)  dropped %llu  unsent %llu",
+    std::printf("  recorded %5llu of %5.0f at %.1f fps (%5.1f%%)  dropped %llu",
                 (unsigned long long)stats.nEncoded, expected, stats.fFrameRate,
-                expected > 0 ? 100.0 * stats.nEncoded / expected : 0.0, (unsigned long long)stats.nDropped,
-                (unsigned long long)stats.nUnsent);
+                expected > 0 ? 100.0 * stats.nEncoded / expected : 0.0, (unsigned long long)stats.nDropped);
   }
   std::printf("  peak %.0f MiB\n", peak);
   return 0;

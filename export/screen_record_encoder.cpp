@@ -246,7 +246,8 @@ void ScreenRecordEncoder::EncoderThread() {
     {
       std::unique_lock lock(m_lock);
       m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-      if (m_stop) return;
+      // At the stop the waiting pictures are still encoded.
+      if (m_queue.empty()) return;
       frame = std::move(m_queue.front());
       m_queue.pop_front();
     }
@@ -369,7 +370,6 @@ int ScreenRecordEncoder::CloseRecording() {
   if (m_thread.joinable()) m_thread.join();
   {
     std::lock_guard lock(m_lock);
-    m_stats.nUnsent = m_queue.size();
     m_queue.clear();
     m_spare.clear();
   }
@@ -388,9 +388,9 @@ int ScreenRecordEncoder::CloseRecording() {
   if (rc == kMp4Ok) rc = m_writer->Finish();
   if (rc == kMp4Ok) rc = m_output->Commit();
   m_stats.nDurationMs = static_cast<uint32_t>(m_lastVideoMs);
-  std::printf("screen record: %llu frames written, %llu dropped (encoder behind), %llu left queued at stop%s\n",
+  std::printf("screen record: %llu frames written, %llu dropped (encoder behind)%s\n",
               static_cast<unsigned long long>(m_stats.nEncoded), static_cast<unsigned long long>(m_stats.nDropped),
-              static_cast<unsigned long long>(m_stats.nUnsent), rc == kMp4Ok ? "" : ", file not kept");
+              rc == kMp4Ok ? "" : ", file not kept");
   std::fflush(stdout);
   ReleaseAll();
   return rc;

@@ -7,7 +7,8 @@
 //
 // The queue holds about one second of pictures: when the encoder falls
 // behind, the oldest waiting picture is dropped and counted, so memory stays
-// bounded. The file is written under a private temporary name beside the
+// bounded. At the stop the pictures still waiting are encoded (a second at
+// most), so the file runs up to the moment the user stopped it. The file is written under a private temporary name beside the
 // output and renamed into place only when complete.
 #include <atomic>
 #include <condition_variable>
@@ -44,7 +45,6 @@ struct ScreenRecordStats {
   uint64_t nPushed = 0;    // pictures accepted by PushFrame
   uint64_t nEncoded = 0;   // pictures written to the file
   uint64_t nDropped = 0;   // dropped because the queue was full
-  uint64_t nUnsent = 0;    // still queued when the recording stopped
   uint64_t nFailed = 0;    // conversion or encoding failed
   uint32_t nDurationMs = 0;
   float fFrameRate = 0;    // the recording's rate
@@ -75,7 +75,8 @@ class ScreenRecordEncoder {
   bool WantsFrame();
   // 0; -1 null argument or stopping; -2 out of memory.
   int PushFrame(const uint8_t* pixels, int width, int height);
-  // Stops the encoder thread, finishes and commits the file. 0 when the file
+  // Encodes what still waits, stops the encoder thread, finishes and
+  // commits the file. 0 when the file
   // is complete; kRecordNothingRecorded or a write failure otherwise (no
   // file is left then).
   int CloseRecording();
