@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/output_folder.h"
+#include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
+#include "calibration/lens_uv_builders.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
+#include "cli/input_report.h"
 #include "cli/library_job.h"
 #include "engine/mediainfo_binding.h"
 #include "export/job_arguments.h"
@@ -20,8 +25,22 @@ namespace kuvo::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "convert IN [--output-dir DIR] [--rotation 0|90|180|270] [--quality low|medium|high] "
-    "[--start SECONDS] [--end SECONDS]";
+    "convert [--output-dir DIR] [--rotation 0|90|180|270] [--quality low|medium|high] "
+    "[--start SECONDS] [--end SECONDS] [--] IN";
+
+constexpr const char* kHelp =
+    "Stitches the dual-fisheye video IN into an equirectangular MP4 named after it\n"
+    "(IN_kuvo_0.mp4, or the next free number) in DIR (default: the output folder).\n"
+    "\n"
+    "  --output-dir DIR   where the output goes\n"
+    "  --rotation DEG     turn the panorama by 0 (default), 90, 180 or 270 degrees\n"
+    "  --quality Q        low, medium (default) or high\n"
+    "  --start S, --end S the range to convert, in seconds\n"
+    "  --                 end of options: a name after it may start with '-'\n"
+    "\n"
+    "The output appears only once complete; an existing file is never replaced.\n"
+    "Exit status: 0 done; 1 failed; 2 bad arguments; 3 written, but IN ends before\n"
+    "its stated length; 128+N stopped by signal N (nothing written).\n";
 
 bool ParseSeconds(const char* text, double* seconds) {
   char* end = nullptr;
@@ -45,10 +64,23 @@ int RunConvert(int argc, char** argv) {
   int rotation = 0;
   exporter::Quality quality = exporter::Quality::kMedium;
   double startSeconds = -1, endSeconds = -1;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--output-dir" && hasValue) {
+    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+    if (!option) {
+      if (!input.empty()) {
+        std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
+        return 2;
+      }
+      input = a;
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
+      return 0;
+    } else if (a == "--output-dir" && hasValue) {
       outputDir = argv[++i];
     } else if (a == "--rotation" && hasValue) {
       const std::string v = argv[++i];
@@ -74,13 +106,11 @@ int RunConvert(int argc, char** argv) {
         std::fprintf(stderr, "kuvo-cli convert: %s needs a number of seconds\n", a.c_str());
         return 2;
       }
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kuvo-cli convert: unknown option %s\nusage: kuvo-cli %s\n", a.c_str(), kUsage);
-      return 2;
-    } else if (input.empty()) {
-      input = a;
     } else {
-      std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
+      std::fprintf(stderr,
+                   "kuvo-cli convert: unknown option %s (a file name starting with '-' goes after '--')\n"
+                   "usage: kuvo-cli %s\n",
+                   a.c_str(), kUsage);
       return 2;
     }
   }
@@ -89,6 +119,7 @@ int RunConvert(int argc, char** argv) {
     return 2;
   }
 
+  if (!ReportInputProblem("convert", input, MediaKind::kMp4)) return 1;
   // The converter's check of the input: a qualified camera, or why not.
   const int32_t camera = ReadCameraType(input.c_str());
   if (camera != 1 && camera != 2 && camera != 512) {
@@ -98,6 +129,21 @@ int RunConvert(int argc, char** argv) {
     return 1;
   }
   const bool streamCopy = camera == 512;
+  // As the window checks: the lens tables must build from the record and
+  // the frame size (an impossible lens value, a frame that is not 2:1).
+  if (!streamCopy) {
+    int width = 0, height = 0;
+    if (mediainfo::QueryFrameSize(input, false, &width, &height) == 0) {
+      const int32_t built = camera == 2 ? BuildDualFisheyeUV(CameraFileKind::kVideo, input.c_str(), width, height,
+                                                             nullptr, nullptr)
+                                        : BuildSingleFisheyeUV(input.c_str(), width, height, nullptr);
+      if (built >= 1000) {
+        std::fprintf(stderr, "kuvo-cli convert: %s: result %d: %s\n", input.c_str(), built,
+                     DescribeCalibrationResult(built));
+        return 1;
+      }
+    }
+  }
 
   const int64_t lengthMs = MediaLengthMs(input);
   if (lengthMs <= 0 && endSeconds < 0) {
@@ -106,6 +152,11 @@ int RunConvert(int argc, char** argv) {
   }
   exporter::TimeRange range;
   range.startMs = startSeconds > 0 ? std::llround(startSeconds * 1000) : 0;
+  if (lengthMs > 0 && range.startMs >= lengthMs) {
+    std::fprintf(stderr, "kuvo-cli convert: --start %g is beyond the end of %s, which lasts %.3f s\n", startSeconds,
+                 input.c_str(), lengthMs / 1000.0);
+    return 2;
+  }
   const int64_t endMs = endSeconds >= 0 ? std::llround(endSeconds * 1000) : lengthMs;
   if (endMs <= range.startMs && endSeconds >= 0) {
     std::fprintf(stderr, "kuvo-cli convert: --end must come after --start\n");
@@ -123,8 +174,12 @@ int RunConvert(int argc, char** argv) {
 
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
-  return RunLibraryJob(table, exporter::BuildConvertArguments(input, output, range, quality, streamCopy), rotation,
-                       exporter::HighQualityFlag(quality, streamCopy), output);
+  std::vector<std::string> arguments =
+      exporter::BuildConvertArguments(LibraryPath(input), LibraryPath(output), range, quality, streamCopy);
+  // The name was free when it was picked; a file that takes it meanwhile is
+  // not replaced.
+  arguments.insert(arguments.begin() + 1, "-n");
+  return RunLibraryJob(table, std::move(arguments), rotation, exporter::HighQualityFlag(quality, streamCopy), output);
 }
 
 const bool registered =

@@ -1,22 +1,36 @@
 // kuvo-cli merge: joins stitched MP4 files end to end through
 // libconvert.so, with the merger's list file and argument vector.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
+#include "cli/input_report.h"
 #include "cli/library_job.h"
 #include "export/job_arguments.h"
 #include "platform/folders.h"
+#include "platform/safe_output.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage = "merge --output FILE IN...";
+constexpr const char* kUsage = "merge [--overwrite] --output FILE [--] IN...";
+
+constexpr const char* kHelp =
+    "Joins the stitched MP4 files IN... end to end, without re-encoding, into FILE.\n"
+    "\n"
+    "  --output FILE   the joined file\n"
+    "  --overwrite     replace FILE if it exists; without it an existing FILE is refused\n"
+    "  --              end of options: names after it may start with '-'\n"
+    "\n"
+    "FILE appears only once complete; it is never one of the inputs.\n"
+    "Exit status: 0 done; 1 failed; 2 bad arguments; 128+N stopped by signal N.\n";
 
 // Writes the list into a new private file; empty path on failure.
 std::string WriteListFile(const std::string& text) {
@@ -37,20 +51,36 @@ std::string WriteListFile(const std::string& text) {
 int RunMerge(int argc, char** argv) {
   std::string output;
   std::vector<std::string> inputs;
+  bool overwrite = false;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--output" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kuvo-cli merge: unknown option %s\nusage: kuvo-cli %s\n", a.c_str(), kUsage);
-      return 2;
-    } else {
+    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+    if (!option) {
       inputs.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
+      return 0;
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (a == "--output" && i + 1 < argc) {
+      output = argv[++i];
+    } else {
+      std::fprintf(stderr,
+                   "kuvo-cli merge: unknown option %s (a file name starting with '-' goes after '--')\n"
+                   "usage: kuvo-cli %s\n",
+                   a.c_str(), kUsage);
+      return 2;
     }
   }
   if (output.empty() || inputs.empty()) {
     std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
     return 2;
+  }
+  for (const std::string& in : inputs) {
+    if (!ReportInputProblem("merge", in, MediaKind::kMp4)) return 1;
   }
   for (const std::string& in : inputs) {
     if (in.find('\n') != std::string::npos || in.find('\r') != std::string::npos) {
@@ -62,6 +92,17 @@ int RunMerge(int argc, char** argv) {
                    in.c_str());
       return 1;
     }
+  }
+  for (const std::string& in : inputs) {
+    if (IsSameFile(output, in)) {
+      std::fprintf(stderr, "kuvo-cli merge: %s is the input %s; it is not written over\n", output.c_str(), in.c_str());
+      return 1;
+    }
+  }
+  struct stat existing {};
+  if (!overwrite && lstat(output.c_str(), &existing) == 0) {
+    std::fprintf(stderr, "kuvo-cli merge: %s exists already (give --overwrite to replace it)\n", output.c_str());
+    return 1;
   }
   // The library resolves relative list entries against the list's folder.
   std::vector<std::string> absolute;
@@ -82,7 +123,10 @@ int RunMerge(int argc, char** argv) {
   engine::EngineTable table;
   int status = 1;
   if (BindConversionLibrary(&table)) {
-    status = RunLibraryJob(table, exporter::BuildMergeArguments(list, output), 0, 0, output);
+    std::vector<std::string> arguments = exporter::BuildMergeArguments(list, LibraryPath(output));
+    // Refused above; a file that takes the name meanwhile is not replaced either.
+    if (!overwrite) arguments.insert(arguments.begin() + 1, "-n");
+    status = RunLibraryJob(table, std::move(arguments), 0, 0, output);
   }
   unlink(list.c_str());
   return status;

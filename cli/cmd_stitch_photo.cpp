@@ -2,15 +2,32 @@
 // in-process, with the photo stitcher the converter uses.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "calibration/input_check.h"
 #include "cli/command.h"
+#include "cli/input_report.h"
+#include "jpeg/jpeg_codec.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage = "stitch-photo IN OUT [--rotation 0|90|180|270] [--quality low|medium|high]";
+constexpr const char* kUsage =
+    "stitch-photo [--overwrite] [--rotation 0|90|180|270] [--quality low|medium|high] [--] IN OUT";
+
+constexpr const char* kHelp =
+    "Stitches the fisheye photo IN into the equirectangular JPEG OUT.\n"
+    "\n"
+    "  --rotation DEG   turn the panorama clockwise by 0 (default), 90, 180 or 270 degrees\n"
+    "  --quality Q      JPEG quality: low (90, default), medium (99) or high (100)\n"
+    "  --overwrite      replace OUT if it exists; without it an existing OUT is refused\n"
+    "  --               end of options: a name after it may start with '-'\n"
+    "\n"
+    "OUT appears only once it is complete; it is never one of the inputs.\n"
+    "Exit status: 0 done; 1 failed (nothing written); 2 bad arguments;\n"
+    "3 written, but the photo's data is damaged, so parts of OUT are filled in.\n";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "kuvo-cli stitch-photo: %s\n", problem);
@@ -23,20 +40,30 @@ int RunStitchPhoto(int argc, char** argv) {
   int pathCount = 0;
   int rotation = 0;
   int qualityMode = 0;
+  bool overwrite = false;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--rotation" && i + 1 < argc) {
+    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+    if (option && a == "--") {
+      optionsEnded = true;
+    } else if (option && (a == "--help" || a == "-h")) {
+      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
+      return 0;
+    } else if (option && a == "--overwrite") {
+      overwrite = true;
+    } else if (option && a == "--rotation" && i + 1 < argc) {
       const std::string v = argv[++i];
       if (v != "0" && v != "90" && v != "180" && v != "270") return Usage("rotation must be 0, 90, 180 or 270");
       rotation = std::atoi(v.c_str());
-    } else if (a == "--quality" && i + 1 < argc) {
+    } else if (option && a == "--quality" && i + 1 < argc) {
       const std::string v = argv[++i];
       if (v == "low") qualityMode = 0;
       else if (v == "medium") qualityMode = 1;
       else if (v == "high") qualityMode = 2;
       else return Usage("quality must be low, medium or high");
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage(("unknown option " + a).c_str());
+    } else if (option) {
+      return Usage(("unknown option " + a + " (a file name starting with '-' goes after '--')").c_str());
     } else if (pathCount < 2) {
       paths[pathCount++] = a;
     } else {
@@ -44,10 +71,23 @@ int RunStitchPhoto(int argc, char** argv) {
     }
   }
   if (pathCount != 2) return Usage(nullptr);
-  const int32_t rc = StitchJpeg(paths[0].c_str(), paths[1].c_str(), rotation, qualityMode);
+  const std::string& input = paths[0];
+  const std::string& output = paths[1];
+  if (!ReportInputProblem("stitch-photo", input, MediaKind::kJpeg)) return 1;
+
+  const int32_t rc = StitchJpeg(input.c_str(), output.c_str(), rotation, qualityMode, overwrite);
   if (rc == 0) return 0;
-  std::fprintf(stderr, "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n", paths[0].c_str(), rc,
-               static_cast<unsigned>(rc), DescribeStitchResult(rc));
+  if (rc == jpeg::kDamaged) {
+    std::fprintf(stderr,
+                 "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n"
+                 "kuvo-cli stitch-photo: %s was written, but parts of it are filled in\n",
+                 input.c_str(), rc, static_cast<unsigned>(rc), DescribeStitchResult(rc), output.c_str());
+    return 3;
+  }
+  const bool aboutOutput = rc == kStitchOutputExists || rc == kStitchOutputIsInput || rc == kStitchOutputNotAFile ||
+                           rc == jpeg::kWriteFailed || rc == kStitchOutOfMemory;
+  std::fprintf(stderr, "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n", (aboutOutput ? output : input).c_str(),
+               rc, static_cast<unsigned>(rc), DescribeStitchResult(rc));
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cli/command.h"
+#include "platform/safe_output.h"
 
 namespace kuvo::cli {
 
@@ -31,6 +32,9 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Outputs written in this process (stitch-photo) leave no temporary file
+  // behind when a signal ends it.
+  kuvo::InstallOutputCleanupOnSignals();
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;

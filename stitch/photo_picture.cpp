@@ -91,6 +91,9 @@ int32_t DecodePicture420(FILE* file, Picture420* picture) {
         for (int x = 0; x < picture->width / 2; ++x) to[x] = from[std::min(x * step, chromaWidth - 1)];
       }
   }
+  int32_t warnings = 0;
+  if ((rc = jpeg::GetDecoderProperty(raw, jpeg::kDecDamaged, &warnings, 4)) != 0) return rc;
+  picture->damaged = warnings != 0;
   // Odd sizes: repeat the last column and row into the even planes.
   if (w != picture->width)
     for (int y = 0; y < h; ++y) {
