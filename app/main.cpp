@@ -4,16 +4,44 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/program_folders.h"
 #include "ui/main/main_window.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kuvo [FILE]\n"
+    "Plays a camera video or photo (or a stitched panorama) and lets you look around it.\n"
+    "Without FILE the window opens empty: open a file with its Open button or drop one onto it.\n"
+    "\n"
+    "  -h, --help   print this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Options are looked at before a window or a display is needed.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--") == 0) break;
+  }
   QApplication app(argc, argv);
+  // Qt has taken its own options (-platform, ...) out of the list.
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  const bool separated = !args.isEmpty() && args.first() == QLatin1String("--");
+  if (separated) args.removeFirst();
+  if (!separated && !args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
+    std::fprintf(stderr, "kuvo: unknown option %s\n%s", args.first().toLocal8Bit().constData(), kUsage);
+    return 2;
+  }
   kuvo::app::StartupThemeId();
   kuvo::CDevuvOvezazDlg window;
   window.show();
-  const QStringList args = QApplication::arguments();
-  if (args.size() > 1) window.OpenFile(args.at(1));
+  if (!args.isEmpty()) window.OpenFile(args.first());
   return app.exec();
 }

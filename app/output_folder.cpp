@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/folders.h"
@@ -34,17 +36,47 @@ class Fd {
 }  // namespace
 
 std::string SettingsFilePath() {
-  const std::string dir = UserTempFolder();
+  const std::string dir = UserConfigFolder();
   return dir.empty() ? std::string() : dir + kSettingsFileName;
 }
+
+namespace {
+
+// One line on the standard output says why a settings file is passed over;
+// the caller then goes on as if there were none.
+bool Ignore(const std::string& path, const char* why) {
+  std::printf("settings file %s ignored: %s\n", path.c_str(), why);
+  return false;
+}
+
+bool IsValidUtf16(const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder) {
   folder->clear();
   if (settings_path.empty()) return false;
-  Fd fd(open(settings_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.ok()) return false;
+  Fd fd(open(settings_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.ok()) {
+    if (errno == ENOENT) return false;
+    return Ignore(settings_path, errno == ELOOP ? "it is a link" : std::strerror(errno));
+  }
   struct stat st {};
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(fd.get(), &st) != 0) return Ignore(settings_path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Ignore(settings_path, "not a regular file");
+  if (st.st_size > static_cast<off_t>(kMaxSettingsFileBytes)) return Ignore(settings_path, "too large");
+  if (st.st_size % 2 != 0) return Ignore(settings_path, "not UTF-16 (odd length)");
 
   // At most 255 code units; a longer file is cut there.
   unsigned char bytes[kMaxStoredPathChars * 2];
@@ -59,6 +91,14 @@ bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder) 
     const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
     if (unit == 0) break;  // the stored string ends at a zero unit
     folder->push_back(unit);
+  }
+  // A cut may split a surrogate pair: the dangling half goes.
+  if (!folder->empty() && folder->back() >= 0xD800 && folder->back() <= 0xDBFF && got == sizeof bytes) {
+    folder->pop_back();
+  }
+  if (!IsValidUtf16(*folder)) {
+    folder->clear();
+    return Ignore(settings_path, "not UTF-16");
   }
   return true;
 }

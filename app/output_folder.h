@@ -11,14 +11,18 @@ namespace kuvo::app {
 constexpr const char* kSettingsFileName = "kuvoplayerglobal.ini";
 // A reader keeps at most this many characters of the stored path.
 constexpr size_t kMaxStoredPathChars = 255;
+// A settings file larger than this is no path record and is passed over.
+constexpr size_t kMaxSettingsFileBytes = 4096;
 
-// The settings file in the per-user temporary folder; empty when no private
-// folder could be had.
+// The settings file in the per-user configuration folder, which outlives a
+// logout; empty when no private folder could be had.
 std::string SettingsFilePath();
 
 // Reads the stored folder (UTF-16 as stored). Returns false when the file
-// cannot be opened (missing, unreadable, or a link: a planted link is never
-// followed). An empty file gives true and an empty folder.
+// cannot be opened or is passed over (a link, which is never followed, a
+// directory, a file over kMaxSettingsFileBytes, or one that is not UTF-16:
+// each of these says so in one line on the standard output). An empty file
+// gives true and an empty folder.
 bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder);
 
 // Writes the folder, replacing the file only once the new one is complete

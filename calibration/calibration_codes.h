@@ -5,6 +5,8 @@
 // is a failure.
 #include <cstdint>
 
+#include "calibration/camera_types.h"
+
 namespace kuvo {
 
 enum CalibrationResult : int32_t {
@@ -45,11 +47,6 @@ enum ContainerResult : int32_t {
   kContainerOutOfMemory = 0x80004,
 };
 
-// Camera types (item 5). Stored values of 1000 and above are reported as 512.
-constexpr int32_t kCameraSingleFisheye = 1;
-constexpr int32_t kCameraDualFisheye = 2;
-constexpr int32_t kCameraReportedHigh = 512;
-constexpr int32_t kCameraHighThreshold = 1000;
 
 // Plain words for a code, for diagnostics and the command line.
 const char* DescribeCalibrationResult(int32_t code);

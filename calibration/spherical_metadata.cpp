@@ -197,9 +197,11 @@ int IsStitchedJpeg(const char* path) {
 bool IsStillImagePath(const char* path) {
   if (!path) return false;
   const size_t length = std::strlen(path);
-  if (length < 4) return false;
-  const char* tail = path + length - 4;
-  return strcasecmp(tail, ".jpg") == 0 || strcasecmp(tail, ".bmp") == 0;
+  for (const char* extension : {".jpg", ".jpeg", ".bmp"}) {
+    const size_t n = std::strlen(extension);
+    if (length >= n && strcasecmp(path + length - n, extension) == 0) return true;
+  }
+  return false;
 }
 
 int IsStitchedFile(const char* path) {

@@ -43,8 +43,8 @@ int ReadJpegXmpSegment(const char* path, ContainerPayload* segment);
 int IsStitchedJpeg(const char* path);
 int IsXmpSegmentStitched(const uint8_t* segment, size_t length);
 
-// The player's rule for which check applies: a path ending in ".jpg" or
-// ".bmp" (any case) is a still image, anything else a video.
+// The one rule for what counts as a still image: a path ending in ".jpg",
+// ".jpeg" or ".bmp" (any case); anything else is a video.
 bool IsStillImagePath(const char* path);
 // IsStitchedJpeg for a still image, IsStitchedMp4 otherwise.
 int IsStitchedFile(const char* path);

@@ -11,13 +11,11 @@
 
 #include "app/output_folder.h"
 #include "calibration/calibration_codes.h"
-#include "calibration/camera_file.h"
-#include "calibration/lens_uv_builders.h"
-#include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/input_report.h"
 #include "cli/library_job.h"
 #include "engine/mediainfo_binding.h"
+#include "export/input_check.h"
 #include "export/job_arguments.h"
 #include "export/output_name.h"
 
@@ -121,29 +119,31 @@ int RunConvert(int argc, char** argv) {
 
   if (!ReportInputProblem("convert", input, MediaKind::kMp4)) return 1;
   // The converter's check of the input: a qualified camera, or why not.
-  const int32_t camera = ReadCameraType(input.c_str());
-  if (camera != 1 && camera != 2 && camera != 512) {
-    std::fprintf(stderr, "kuvo-cli convert: %s\n",
-                 IsStitchedMp4(input.c_str()) ? "This file is already stitched!"
-                                              : "This file is not captured by a qualified camera!");
-    return 1;
-  }
-  const bool streamCopy = camera == 512;
-  // As the window checks: the lens tables must build from the record and
-  // the frame size (an impossible lens value, a frame that is not 2:1).
-  if (!streamCopy) {
-    int width = 0, height = 0;
-    if (mediainfo::QueryFrameSize(input, false, &width, &height) == 0) {
-      const int32_t built = camera == 2 ? BuildDualFisheyeUV(CameraFileKind::kVideo, input.c_str(), width, height,
-                                                             nullptr, nullptr)
-                                        : BuildSingleFisheyeUV(input.c_str(), width, height, nullptr);
-      if (built >= 1000) {
-        std::fprintf(stderr, "kuvo-cli convert: %s: result %d: %s\n", input.c_str(), built,
-                     DescribeCalibrationResult(built));
-        return 1;
+  const exporter::InputCheck check = exporter::CheckConvertInput(input, false);
+  switch (check.verdict) {
+    case exporter::InputVerdict::kReady:
+      break;
+    case exporter::InputVerdict::kAlreadyStitched:
+      std::fprintf(stderr, "kuvo-cli convert: This file is already stitched!\n");
+      return 1;
+    case exporter::InputVerdict::kNotQualified:
+      // A record that is there but whose lens tables do not build (values no
+      // camera has, a frame that is not 2:1) is named with its result.
+      if (check.tableResult >= 1000) {
+        std::fprintf(stderr, "kuvo-cli convert: %s: the calibration record cannot be used: result %d: %s\n",
+                     input.c_str(), check.tableResult, DescribeCalibrationResult(check.tableResult));
+      } else if (check.tooLarge) {
+        std::fprintf(stderr, "kuvo-cli convert: %s: frames of %d x %d are larger than the program takes\n",
+                     input.c_str(), check.width, check.height);
+      } else {
+        std::fprintf(stderr, "kuvo-cli convert: This file is not captured by a qualified camera!\n");
       }
-    }
+      return 1;
+    case exporter::InputVerdict::kOutOfMemory:
+      std::fprintf(stderr, "kuvo-cli convert: Out of memory!\n");
+      return 1;
   }
+  const bool streamCopy = check.streamCopy;
 
   const int64_t lengthMs = MediaLengthMs(input);
   if (lengthMs <= 0 && endSeconds < 0) {
@@ -174,12 +174,15 @@ int RunConvert(int argc, char** argv) {
 
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
-  std::vector<std::string> arguments =
-      exporter::BuildConvertArguments(LibraryPath(input), LibraryPath(output), range, quality, streamCopy);
+  exporter::LibraryJob job;
+  job.arguments = exporter::BuildConvertArguments(LibraryPath(input), LibraryPath(output), range, quality, streamCopy);
   // The name was free when it was picked; a file that takes it meanwhile is
   // not replaced.
-  arguments.insert(arguments.begin() + 1, "-n");
-  return RunLibraryJob(table, std::move(arguments), rotation, exporter::HighQualityFlag(quality, streamCopy), output);
+  job.arguments.insert(job.arguments.begin() + 1, "-n");
+  job.rotation = rotation;
+  job.highQuality = exporter::HighQualityFlag(quality, streamCopy);
+  job.outputPath = output;
+  return RunLibraryJob(table, std::move(job));
 }
 
 const bool registered =

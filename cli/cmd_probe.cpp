@@ -20,6 +20,8 @@
 #include "cli/command.h"
 #include "cli/lens_table_dump.h"
 #include "engine/mediainfo_binding.h"
+#include "jpeg/image_size.h"
+#include "jpeg/jpeg_codec.h"
 
 namespace kuvo::cli {
 
@@ -216,7 +218,10 @@ int RunProbe(int argc, char** argv) {
   p.image = IsStillImagePath(path);
   ReadCameraTypeReport(path, &p.record);
   p.stitched = IsStitchedFile(path) == 1;
-  mediainfo::QueryFrameSize(p.path, p.image, &p.width, &p.height);
+  // A JPEG's own header gives its size without loading a media library.
+  if (!p.image || jpeg::ReadImageSize(path, &p.width, &p.height) != jpeg::kOk) {
+    mediainfo::QueryFrameSize(p.path, p.image, &p.width, &p.height);
+  }
   // The tables come from the same builders, readers and frame size as the
   // player uses when it opens the file.
   LensTableDump dump;

@@ -1,5 +1,7 @@
 // kuvo-cli stitch-photo: one fisheye photo into an equirectangular JPEG,
-// in-process, with the photo stitcher the converter uses.
+// in-process, with the photo stitcher the converter uses. The maps of each
+// camera are kept in the per-user cache folder for its next photo;
+// --no-map-cache or KUVO_NO_MAP_CACHE=1 builds them afresh.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +11,14 @@
 #include "cli/command.h"
 #include "cli/input_report.h"
 #include "jpeg/jpeg_codec.h"
+#include "stitch/lattice_cache.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "stitch-photo [--overwrite] [--rotation 0|90|180|270] [--quality low|medium|high] [--] IN OUT";
+    "stitch-photo [--overwrite] [--rotation 0|90|180|270] [--quality low|medium|high] [--no-map-cache] [--] IN OUT";
 
 constexpr const char* kHelp =
     "Stitches the fisheye photo IN into the equirectangular JPEG OUT.\n"
@@ -23,6 +26,7 @@ constexpr const char* kHelp =
     "  --rotation DEG   turn the panorama clockwise by 0 (default), 90, 180 or 270 degrees\n"
     "  --quality Q      JPEG quality: low (90, default), medium (99) or high (100)\n"
     "  --overwrite      replace OUT if it exists; without it an existing OUT is refused\n"
+    "  --no-map-cache   build the camera's maps afresh instead of reusing the cached ones\n"
     "  --               end of options: a name after it may start with '-'\n"
     "\n"
     "OUT appears only once it is complete; it is never one of the inputs.\n"
@@ -62,6 +66,8 @@ int RunStitchPhoto(int argc, char** argv) {
       else if (v == "medium") qualityMode = 1;
       else if (v == "high") qualityMode = 2;
       else return Usage("quality must be low, medium or high");
+    } else if (option && a == "--no-map-cache") {
+      stitch::SetLatticeCacheEnabled(false);
     } else if (option) {
       return Usage(("unknown option " + a + " (a file name starting with '-' goes after '--')").c_str());
     } else if (pathCount < 2) {

@@ -15,18 +15,18 @@
 #include <vector>
 
 #include "calibration/camera_file.h"
+#include "calibration/file_acceptance.h"
 #include "calibration/lens_uv_builders.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/first_video_frame.h"
+#include "cli/window_commands.h"
 #include "render/opengl_render.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "view FILE --mode sphere|tile|planet|halfball|indome|layer [--yaw DEG] [--pitch DEG] "
-    "[--fov DEG] [--size WxH] -o OUT.jpg";
+constexpr const char* kUsage = kViewCommand.usage;
 
 struct ViewOptions {
   const char* input = nullptr;
@@ -101,6 +101,7 @@ struct Source {
   int width = 0;
   int height = 0;
   int cameraType = 0;
+  ViewModeSet modes = ViewModeSet::kNone;
   std::vector<float> tableA = std::vector<float>(kDualTableFloats, 0.0f);
   std::vector<float> tableB = std::vector<float>(kDualTableFloats, 0.0f);
 };
@@ -126,29 +127,23 @@ int OpenSource(const char* path, Source* s) {
   if (s->width <= 0 || s->height <= 0) return Fail(path, "the picture has no size");
 
   const int type = ReadCameraType(path);
+  const FileAcceptance acceptance = DecideFileAcceptance(
+      type, s->width, s->height, [&] { return (s->photo ? IsStitchedJpeg(path) : IsStitchedMp4(path)) == 1; });
+  if (!acceptance.bAccepted) return Fail(path, "neither a camera file with a lens calibration nor a stitched panorama");
+  if (acceptance.modes == ViewModeSet::kNone) return Fail(path, "the frame is not twice as wide as high, so no view mode fits it");
+  s->modes = acceptance.modes;
+  s->cameraType = type;
+  if (!acceptance.bLensTables) return 0;
   const CameraFileKind kind = s->photo ? CameraFileKind::kPhoto : CameraFileKind::kVideo;
   if (type == kCameraDualFisheye) {
     const int r = BuildDualFisheyeUV(kind, path, s->width, s->height, s->tableA.data(), s->tableB.data());
     if (r != 0) return Fail(path, "cannot build the lens tables (code " + std::to_string(r) + ")");
-    s->cameraType = type;
     return 0;
   }
-  if (type == kCameraSingleFisheye) {
-    const int r = s->photo ? BuildSingleFisheyeUVPhoto(path, s->width, s->height, s->tableA.data())
-                           : BuildSingleFisheyeUV(path, s->width, s->height, s->tableA.data());
-    if (r != 0 && r != 1) return Fail(path, "cannot build the lens table (code " + std::to_string(r) + ")");
-    s->cameraType = type;
-    return 0;
-  }
-  const bool stitched = s->photo ? IsStitchedJpeg(path) == 1 : IsStitchedMp4(path) == 1;
-  if (!stitched) return Fail(path, "neither a camera file with a lens calibration nor a stitched panorama");
-  if (s->width != 2 * s->height) return Fail(path, "a stitched panorama must be twice as wide as high");
-  s->cameraType = 0;
+  const int r = s->photo ? BuildSingleFisheyeUVPhoto(path, s->width, s->height, s->tableA.data())
+                         : BuildSingleFisheyeUV(path, s->width, s->height, s->tableA.data());
+  if (r != 0 && r != 1) return Fail(path, "cannot build the lens table (code " + std::to_string(r) + ")");
   return 0;
-}
-
-bool ModeFits(int cameraType, int mode) {
-  return cameraType == kCameraSingleFisheye ? mode >= kModeHalfball : mode <= kModePlanet;
 }
 
 bool HaveDisplay() {
@@ -175,8 +170,8 @@ int RunView(int argc, char** argv) {
 
   Source source;
   if (const int status = OpenSource(o.input, &source)) return status;
-  if (!ModeFits(source.cameraType, o.mode)) {
-    return Fail(o.input, source.cameraType == kCameraSingleFisheye
+  if (!ModeInSet(source.modes, o.mode)) {
+    return Fail(o.input, source.modes == ViewModeSet::kFisheye
                              ? "a single-fisheye file shows the halfball, indome and layer modes"
                              : "a panorama shows the sphere, tile and planet modes");
   }
@@ -212,8 +207,7 @@ int RunView(int argc, char** argv) {
   return 0;
 }
 
-const bool registered = RegisterCommand(
-    {"view", kUsage, "draw one view of a photo or a video's first frame into a picture", &RunView});
+const bool registered = RegisterCommand({kViewCommand.name, kUsage, kViewCommand.summary, &RunView});
 
 }  // namespace
 }  // namespace kuvo::cli

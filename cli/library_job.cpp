@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <thread>
 
 #include "export/job_arguments.h"
 
@@ -24,10 +23,6 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void OnStopSignal(int sig) {
   int expected = 0;
   gStopSignal.compare_exchange_strong(expected, sig);
-}
-
-void StoreProgress(float percent, void* user) {
-  if (user) static_cast<std::atomic<float>*>(user)->store(percent);
 }
 
 const char* ResultText(int result) {
@@ -79,11 +74,15 @@ bool BindConversionLibrary(engine::EngineTable* table) {
   return true;
 }
 
-int RunLibraryJob(const engine::EngineTable& table, std::vector<std::string> arguments, int rotation,
-                  int highQuality, const std::string& outputPath) {
-  std::atomic<float> progress{0};
-  table.setposition_callback(&StoreProgress, &progress);
+exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table) {
+  exporter::ConversionCalls calls;
+  calls.setposition_callback = table.setposition_callback;
+  calls.synth_trans = table.synth_trans;
+  calls.stop_transcoding = table.stop_transcoding;
+  return calls;
+}
 
+int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
   // Any of these stops the job the way the window's Stop button does: the
   // library removes its unfinished output, the output's name is untouched.
   struct sigaction action = {};
@@ -93,51 +92,54 @@ int RunLibraryJob(const engine::EngineTable& table, std::vector<std::string> arg
   gStopSignal.store(0);
   for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &action, &previous[i]);
 
-  std::vector<char*> argv = exporter::ArgumentPointers(arguments);
+  exporter::LibraryJobRunner runner(ConversionCallsOf(table));
+  exporter::JobResult result;
   std::atomic<bool> done{false};
-  int result = 0;
-  std::thread worker([&] {
-    result = table.synth_trans(static_cast<int32_t>(arguments.size()), argv.data(), rotation, 0, highQuality);
+  const bool started = runner.Start(std::move(job), [&](const exporter::JobResult& r) {
+    result = r;
     done.store(true);
   });
+  if (!started) {
+    std::fprintf(stderr, "kuvo-cli: the conversion library is not available\n");
+    return 1;
+  }
 
   const bool terminal = isatty(STDERR_FILENO);
-  const auto started = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   bool stopSent = false;
   while (!done.load()) {
     if (gStopSignal.load() && !stopSent) {
-      table.stop_transcoding();
+      runner.Stop();
       stopSent = true;
     }
     if (terminal) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      DrawProgress(progress.load(), elapsed);
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      DrawProgress(runner.Progress(), elapsed);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    runner.WaitIdle(std::chrono::milliseconds(100));
   }
-  worker.join();
-  table.setposition_callback(nullptr, nullptr);
   for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
   if (terminal) {
-    if (result == 0) DrawProgress(100, 0);
+    if (result.outcome == exporter::JobOutcome::kDone) DrawProgress(100, 0);
     std::fputc('\n', stderr);
   }
 
-  if (stopSent) {
-    std::fprintf(stderr, "kuvo-cli: stopped (%s); nothing was written to %s\n", strsignal(gStopSignal.load()),
-                 outputPath.c_str());
-    return 128 + gStopSignal.load();
+  if (result.outcome == exporter::JobOutcome::kStopped) {
+    const int sig = gStopSignal.load() ? gStopSignal.load() : SIGINT;
+    std::fprintf(stderr, "kuvo-cli: stopped (%s); nothing was written to %s\n", strsignal(sig),
+                 result.outputPath.c_str());
+    return 128 + sig;
   }
-  if (result == KUVO_CONVERT_ERR_INPUT_ENDED_EARLY) {
-    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result), result);
-    std::printf("%s\n", outputPath.c_str());
+  if (result.code == KUVO_CONVERT_ERR_INPUT_ENDED_EARLY) {
+    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result.code), result.code);
+    std::printf("%s\n", result.outputPath.c_str());
     return 3;
   }
-  if (result != 0) {
-    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result), result);
+  if (result.outcome == exporter::JobOutcome::kFailed) {
+    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result.code), result.code);
     return 1;
   }
-  std::printf("%s\n", outputPath.c_str());
+  std::printf("%s\n", result.outputPath.c_str());
   return 0;
 }
 

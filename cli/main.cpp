@@ -1,7 +1,13 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/command.h"
+#include "cli/window_commands.h"
+#include "platform/folders.h"
 #include "platform/safe_output.h"
 
 namespace kuvo::cli {
@@ -23,11 +29,35 @@ const std::vector<Command>& Commands() { return Registry(); }
 }  // namespace kuvo::cli
 
 namespace {
+const kuvo::cli::Command* FindCommand(const char* name) {
+  for (const auto& c : kuvo::cli::Commands()) {
+    if (!std::strcmp(name, c.name)) return &c;
+  }
+  return nullptr;
+}
+
 void PrintUsage(FILE* out) {
   std::fprintf(out, "usage: kuvo-cli COMMAND [options]\n\ncommands:\n");
   for (const auto& c : kuvo::cli::Commands()) {
     std::fprintf(out, "  %-60s %s\n", c.usage, c.summary);
   }
+  for (const auto& w : kuvo::cli::kWindowCommands) {
+    if (!FindCommand(w.name)) std::fprintf(out, "  %-60s %s\n", w.usage, w.summary);
+  }
+}
+
+// A command that draws through OpenGL is run by the executable that links
+// the window layers, from the same folder as this one.
+int HandOver(const char* name, char** argv) {
+  for (const auto& w : kuvo::cli::kWindowCommands) {
+    if (std::strcmp(name, w.name)) continue;
+    const std::string path = kuvo::ExecutableFolder() + kuvo::cli::kWindowExecutable;
+    argv[0] = const_cast<char*>(path.c_str());
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "kuvo-cli: '%s' needs %s: %s\n", name, path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return -1;
 }
 }  // namespace
 
@@ -39,9 +69,8 @@ int main(int argc, char** argv) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
-  for (const auto& c : kuvo::cli::Commands()) {
-    if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
-  }
+  if (const auto* c = FindCommand(argv[1])) return c->run(argc - 1, argv + 1);
+  if (const int status = HandOver(argv[1], argv); status >= 0) return status;
   std::fprintf(stderr, "kuvo-cli: unknown command '%s'\n\n", argv[1]);
   PrintUsage(stderr);
   return 2;

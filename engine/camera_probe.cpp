@@ -2,7 +2,9 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
+#include "calibration/file_acceptance.h"
 #include "calibration/lens_uv_builders.h"
+#include "calibration/picture_limits.h"
 #include "calibration/spherical_metadata.h"
 #include "engine/mediainfo_binding.h"
 
@@ -17,27 +19,31 @@ int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float*
   mediainfo::QueryFrameSize(path, bImage, &width, &height);
   out->nWidth = width;
   out->nHeight = height;
-  out->nStartMode = out->nCameraType == kCameraSingleFisheye ? 3 : 2;
-
-  if (out->nCameraType == kCameraSingleFisheye || out->nCameraType == kCameraDualFisheye) {
-    int32_t result;
-    if (out->nCameraType == kCameraSingleFisheye) {
-      result = bImage ? BuildSingleFisheyeUVPhoto(p, width, height, pTableA)
-                      : BuildSingleFisheyeUV(p, width, height, pTableA);
-    } else {
-      result = BuildDualFisheyeUV(bImage ? CameraFileKind::kPhoto : CameraFileKind::kVideo, p, width, height,
-                                  pTableA, pTableB);
-    }
-    // The single-fisheye builder answers 1 for "built, new circle": only
-    // codes of 1000 and above are failures.
-    if (result >= 1000) return 1;
-    out->bLensTables = true;
-    return 0;
+  // Refused before any frame of that size is allocated by the player.
+  if (width > 0 && height > 0 && !PictureSizeAllowed(width, height)) {
+    out->bTooLarge = true;
+    return 1;
   }
-  // A qualified camera whose record says the file needs no lens tables.
-  if (out->nCameraType == kCameraReportedHigh) return 0;
-  const int stitched = bImage ? IsStitchedJpeg(p) : IsStitchedMp4(p);
-  return stitched ? 0 : 1;
+  const FileAcceptance acceptance = DecideFileAcceptance(
+      out->nCameraType, width, height, [&] { return (bImage ? IsStitchedJpeg(p) : IsStitchedMp4(p)) == 1; });
+  out->nStartMode = acceptance.nStartMode;
+  out->modes = acceptance.modes;
+  if (!acceptance.bAccepted) return 1;
+  if (!acceptance.bLensTables) return 0;
+
+  int32_t result;
+  if (out->nCameraType == kCameraSingleFisheye) {
+    result = bImage ? BuildSingleFisheyeUVPhoto(p, width, height, pTableA) : BuildSingleFisheyeUV(p, width, height, pTableA);
+  } else {
+    result = BuildDualFisheyeUV(bImage ? CameraFileKind::kPhoto : CameraFileKind::kVideo, p, width, height, pTableA,
+                                pTableB);
+  }
+  // The single-fisheye builder answers 1 for "built, new circle": only
+  // codes of 1000 and above are failures.
+  out->nTableResult = result;
+  if (result >= 1000) return 1;
+  out->bLensTables = true;
+  return 0;
 }
 
 }  // namespace kuvo

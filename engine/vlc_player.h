@@ -17,6 +17,7 @@
 
 #include <QImage>
 
+#include "calibration/file_acceptance.h"
 #include "engine/engine_binding.h"
 #include "engine/mediainfo_binding.h"
 #include "engine/video_window.h"
@@ -104,8 +105,12 @@ class CVlcPlayer {
   int ToggleEngineRecording(std::string* written = nullptr);
 
   void ResetView();
-  // Applies the pending view requests, then redraws a still image.
+  // Applies the pending view requests, then redraws a still image when its
+  // view moved.
   void Refresh();
+  // The same, but a still image is drawn in any case (its window was
+  // uncovered or repainted).
+  void Redraw();
   void SetZoom(int nDirection);
   void SetDrag(float dx, float dy);
   void SetFling(float vx, float vy);
@@ -154,6 +159,8 @@ class CVlcPlayer {
   std::unique_ptr<float[]> pTableA;
   std::unique_ptr<float[]> pTableB;
   int32_t nStartMode = kModePlanet;  // kModeHalfball for a single fisheye
+  // The view modes the last probed file is offered in.
+  ViewModeSet eViewModes = ViewModeSet::kNone;
   QImage imgPlain;
   PlayerEventSink pfnEventSink = nullptr;
   int32_t bEngineRecording = 0;

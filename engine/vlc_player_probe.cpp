@@ -22,6 +22,7 @@ int CVlcPlayer::ProbeFile(bool bImage, const std::string& path) {
   nWidth = probe.nWidth;
   nHeight = probe.nHeight;
   nStartMode = probe.nStartMode;
+  eViewModes = probe.modes;
   return result;
 }
 

@@ -28,14 +28,22 @@ void CVlcPlayer::ResetView() {
 void CVlcPlayer::Refresh() {
   if (!pRender) return;
   pRender->ApplyViewInput(requests, VideoDiagonal());
-  if (!bImageMode) return;
   // A plain still image is painted by the video area itself.
-  if (pRender->NGLMajor() >= 2) pRender->RenderFrame(nullptr);
+  if (bImageMode && pRender->NGLMajor() >= 2) pRender->RedrawStillIfMoved();
+}
+
+void CVlcPlayer::Redraw() {
+  if (!pRender) return;
+  pRender->ApplyViewInput(requests, VideoDiagonal());
+  if (bImageMode && pRender->NGLMajor() >= 2) pRender->RenderFrame(nullptr);
 }
 
 void CVlcPlayer::SetZoom(int nDirection) {
   if (nStartMode == kModeQuad || !pRender) return;
-  requests.fZoomFov = CurrentFov() + (nDirection >= 0 ? 10.0f : -10.0f);
+  // Several notches between two frames each count: they build on the zoom
+  // still pending, not on the field of view the next frame will change.
+  const float from = requests.bZoom ? requests.fZoomFov : CurrentFov();
+  requests.fZoomFov = from + (nDirection >= 0 ? 10.0f : -10.0f);
   requests.bZoom = true;
 }
 

@@ -3,20 +3,60 @@
 // GLEW first: it must see the GL headers before anything else does.
 #include <GL/glew.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 #include <QWindow>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "jpeg/bgra_jpeg.h"
 #include "platform/messages.h"
+#include "platform/output_file.h"
 #include "render/gl_window_context.h"
 #include "render/shader_sources.h"
 
 namespace kuvo {
+
+namespace {
+
+constexpr int32_t kScreenshotQuality = 95;
+
+// Writes a read-back frame (rows bottom first) to a new file: JPEG through
+// the program's codec, any other extension through Qt's writer for it.
+bool WriteScreenshot(const QImage& bottomUp, const std::string& path) {
+  UniqueFile file = OpenOutputFile(path);
+  if (!file) return false;
+  bool written;
+  const QString suffix = QFileInfo(QString::fromUtf8(path.c_str())).suffix().toLower();
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
+    const int32_t rc = jpeg::WriteBgraJpeg(file.get(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
+                                           static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality);
+    written = rc == 0 && std::fflush(file.get()) == 0;
+    if (rc != 0) errno = EIO;
+  } else {
+    QFile out;
+    written = out.open(file.get(), QIODevice::WriteOnly) &&
+              bottomUp.mirrored(false, true).save(&out, suffix.toLatin1().constData());
+    out.close();
+    if (!written) errno = EINVAL;
+  }
+  if (!written) {
+    // What was begun is no picture: it goes (the file was ours, made above).
+    const int error = errno;
+    file.reset();
+    std::remove(path.c_str());
+    errno = error;
+  }
+  return written;
+}
+
+}  // namespace
 
 namespace {
 
@@ -293,18 +333,54 @@ void COpenglRender::UpdateMatrices(CShapeModel& model, int nShownMode) {
     if (layer.bUVDirty) {
       glVertexAttribPointer(nAttrUV, 2, GL_FLOAT, GL_FALSE, 0, layer.pUV.get());
       layer.bUVDirty = false;
+      bUVChanged = true;
     }
   }
   glUniformMatrix4fv(nUniM, 1, GL_FALSE, mView);
   glUniformMatrix4fv(nUniP, 1, GL_FALSE, mProj);
-  PostNotification(msg::kFrameDrawn);
 }
 
-void COpenglRender::RenderFrame(const void* pPixels) {
-  if (nGLMajor < 2 || !bInitialised) return;
+void COpenglRender::RenderFrame(const void* pPixels) { DrawFrame(pPixels, false); }
+
+bool COpenglRender::RedrawStillIfMoved() { return DrawFrame(nullptr, true); }
+
+bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
+  if (nGLMajor < 2 || !bInitialised) return false;
   const int w = pContext->Width();
   const int h = pContext->Height();
-  if (w != nDrawnWidth || h != nDrawnHeight) {
+  const bool resized = w != nDrawnWidth || h != nDrawnHeight;
+  glUseProgram(nProgram);
+
+  bool upsideDown;
+  int shown;
+  bool switched;
+  bool stepped;
+  {
+    std::lock_guard lock(viewLock);
+    const int pending = nPendingMode.load();
+    switched = pending != nMode.load();
+    if (switched) SwitchMode(pending);
+    shown = nMode.load();
+    upsideDown = pViews->bUpsideDown;
+    // Mode 6 keeps the matrices it set on entry; without a mesh there is no
+    // camera to step.
+    CShapeModel* m = pViews->Model(shown);
+    stepped = m != nullptr;
+    if (m) UpdateMatrices(*m, shown);
+  }
+  if (stepped) PostNotification(msg::kFrameDrawn);
+  // A still picture whose view stands still is not drawn again: the window
+  // keeps showing the last frame and the idle player costs nothing.
+  const bool moved = resized || switched || bUVChanged || upsideDown != bDrawnUpsideDown ||
+                     std::memcmp(mView, mDrawnView, sizeof mView) != 0 ||
+                     std::memcmp(mProj, mDrawnProj, sizeof mProj) != 0;
+  if (bOnlyIfMoved && !moved && !bShotRequest.load()) return false;
+  std::memcpy(mDrawnView, mView, sizeof mView);
+  std::memcpy(mDrawnProj, mProj, sizeof mProj);
+  bDrawnUpsideDown = upsideDown;
+  bUVChanged = false;
+
+  if (resized) {
     // Some drivers (Mesa's software GLX) take up a new window size only when
     // a frame is presented: present the old one once more, so this frame is
     // drawn, and read back, at the new size.
@@ -318,21 +394,6 @@ void COpenglRender::RenderFrame(const void* pPixels) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, nTexture);
   UploadFrame(pPixels);
-  glUseProgram(nProgram);
-
-  bool upsideDown;
-  int shown;
-  {
-    std::lock_guard lock(viewLock);
-    const int pending = nPendingMode.load();
-    if (pending != nMode.load()) SwitchMode(pending);
-    shown = nMode.load();
-    upsideDown = pViews->bUpsideDown;
-    // Mode 6 keeps the matrices it set on entry; without a mesh there is no
-    // camera to step.
-    CShapeModel* m = pViews->Model(shown);
-    if (m) UpdateMatrices(*m, shown);
-  }
 
   if (shown != kModeQuad) {
     const Viewport vp = ComputeViewport(shown, w, h, upsideDown);
@@ -352,6 +413,7 @@ void COpenglRender::RenderFrame(const void* pPixels) {
   // screenshot and under its own lock with the recorder's start and stop.
   pContext->SwapBuffers();
   glFinish();
+  return true;
 }
 
 void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
@@ -370,9 +432,11 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
     path = strShotPath;
     bShotRequest.store(false);
   }
-  // GL rows run bottom first.
-  frame.mirrored(false, true).save(QString::fromUtf8(path.c_str()));
-  PostNotification(msg::kScreenshotSaved);
+  if (WriteScreenshot(frame, path)) {
+    PostNotification(msg::kScreenshotSaved);
+  } else {
+    std::printf("COpenglRender: screenshot %s could not be written: %s\n", path.c_str(), std::strerror(errno));
+  }
 }
 
 void COpenglRender::PostNotification(uint32_t nMsg) { PostWindowMessage(pNotify, nMsg); }

@@ -77,6 +77,11 @@ class COpenglRender {
   void SetVideoFrame(int nWidth, int nHeight);
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
+  // Still image: steps the view and draws only when the picture would
+  // differ from the one shown (the view turned, zoomed, flung, the mode,
+  // direction or window size changed, or a screenshot is asked for).
+  // Returns whether it drew.
+  bool RedrawStillIfMoved();
 
   // Major OpenGL version of the driver, probed by the constructor; below 2
   // nothing is ever drawn.
@@ -88,6 +93,7 @@ class COpenglRender {
  private:
   void SwitchMode(int nNewMode);
   void UpdateMatrices(CShapeModel& model, int nShownMode);
+  bool DrawFrame(const void* pPixels, bool bOnlyIfMoved);
   void UploadFrame(const void* pPixels);
   void ScreenshotStep(int nWidth, int nHeight);
   void PostNotification(uint32_t nMsg);
@@ -127,6 +133,10 @@ class COpenglRender {
   int nDrawnHeight = 0;
   float mView[16] = {};
   float mProj[16] = {};
+  float mDrawnView[16] = {};  // matrices of the frame last drawn
+  float mDrawnProj[16] = {};
+  bool bDrawnUpsideDown = false;
+  bool bUVChanged = false;
   float fFallbackFov = 90.0f;
   int nQuadIndexCount = 6;
   const uint16_t* pDrawIndices = nullptr;

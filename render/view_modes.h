@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "calibration/camera_types.h"
 #include "render/ball_model.h"
 #include "render/cap_models.h"
 #include "render/layer_model.h"
@@ -26,10 +27,6 @@ constexpr int kMeshModeCount = 6;
 // Floating-panel commands that travel with the mode numbers.
 constexpr int kCommandDirection = 8;
 constexpr int kCommandReset = 9;
-
-// Camera types as the calibration record gives them.
-constexpr int kCameraSingleFisheye = 1;
-constexpr int kCameraDualFisheye = 2;
 
 // Mouse requests the player collects between two redraws.
 struct ViewRequests {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -207,6 +208,38 @@ TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
   render->RenderFrame(nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(log.Count(msg::kScreenshotSaved), 1);
+
+  // A still view that stands still is not drawn again; a drag, a screenshot
+  // request or a new window size draw once more.
+  EXPECT_FALSE(render->RedrawStillIfMoved());
+  ViewRequests requests;
+  requests.fDragDx = 40.0f;
+  requests.bDrag = true;
+  render->ApplyViewInput(requests, 1468.0f);
+  EXPECT_TRUE(render->RedrawStillIfMoved());
+  EXPECT_FALSE(render->RedrawStillIfMoved());
+  render->RequestScreenshot(Path("again.png"));
+  EXPECT_TRUE(render->RedrawStillIfMoved());
+  EXPECT_FALSE(render->RedrawStillIfMoved());
+
+  // A link in the file's place is not written through, a folder that does
+  // not exist is not made: no "saved" notice for either.
+  QCoreApplication::processEvents();
+  const int saved = log.Count(msg::kScreenshotSaved);
+  ASSERT_TRUE(QFile::link(QString::fromStdString(Path("photo.png")), QString::fromStdString(Path("link.jpg"))));
+  const QByteArray before = [&] {
+    QFile f(QString::fromStdString(photo));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  render->RequestScreenshot(Path("link.jpg"));
+  render->RenderFrame(nullptr);
+  render->RequestScreenshot(Path("no/such/folder/ScreenShot.jpg"));
+  render->RenderFrame(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.Count(msg::kScreenshotSaved), saved);
+  QFile after(QString::fromStdString(photo));
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
   render->ReleaseGL();
 }
 

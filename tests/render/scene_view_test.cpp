@@ -302,6 +302,23 @@ TEST_F(CliView, SingleFisheyePhotoInItsModes) {
   EXPECT_TRUE(wrongMode.output.contains("halfball, indome and layer")) << wrongMode.output.toStdString();
 }
 
+// A camera whose record needs no lens tables (type 512) is drawn as the
+// player shows it, and a photo named ".jpeg" is a photo.
+TEST_F(CliView, AcceptsWhatThePlayerAccepts) {
+  const std::string photo =
+      CameraPhoto("type512.jpeg", scene::MakeEquirectScene(512), {fixtures::CameraTypeItem(1000)});
+  const std::string out = Path("type512_view.png");
+  const Run run = Cli({QString::fromStdString(photo), "--mode", "sphere", "--size", "320x180", "-o",
+                       QString::fromStdString(out)});
+  EXPECT_EQ(run.status, 0) << run.output.toStdString();
+  QImage image(QString::fromStdString(out));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(320, 180));
+  const Run fisheyeMode = Cli({QString::fromStdString(photo), "--mode", "halfball", "-o", QString::fromStdString(out)});
+  EXPECT_EQ(fisheyeMode.status, 1);
+  EXPECT_TRUE(fisheyeMode.output.contains("sphere, tile and planet")) << fisheyeMode.output.toStdString();
+}
+
 TEST_F(CliView, RefusesWhatItCannotShow) {
   const std::string plain = CameraPhoto("plain.jpg", scene::MakeEquirectScene(64), {});
   const Run refused = Cli({QString::fromStdString(plain), "--mode", "sphere", "-o", QString::fromStdString(Path("x.jpg"))});

@@ -38,8 +38,13 @@ bool CVideoSurface::event(QEvent* e) {
     case QEvent::MouseButtonPress: {
       auto* m = static_cast<QMouseEvent*>(e);
       if (m->button() == Qt::LeftButton) m_pControl->OnPress(m->position());
+      if (m->button() == Qt::RightButton) m_pControl->OnRightClick();
       return true;
     }
+    case QEvent::Expose:
+      // The picture under a still image is not redrawn by itself.
+      if (isExposed()) m_pControl->OnExposed();
+      break;
     case QEvent::MouseMove: {
       auto* m = static_cast<QMouseEvent*>(e);
       m_pControl->OnMove(m->position(), m->buttons() & Qt::LeftButton);
@@ -127,11 +132,19 @@ void CVideoControl::OnPress(QPointF point) {
   SendWindowMessage(Owner(), msg::kLeftButtonDown);
 }
 
+void CVideoControl::OnRightClick() { PostWindowMessage(Owner(), msg::kCommand, msg::kCmdPopupMenu); }
+
+void CVideoControl::OnExposed() {
+  if (QWidget* owner = parentWidget()) owner->update();
+}
+
 void CVideoControl::OnMove(QPointF point, bool buttonHeld) {
   if (point.y() < kPanelStrip) {
     PostWindowMessage(Owner(), msg::kShowPanel);
   } else if (point.y() > kPanelStrip) {
     TakeFocus();
+    // Away from the strip: the panel's hide timer runs from the last move.
+    PostWindowMessage(Owner(), msg::kPanelLeave);
   }
   if (m_bPressed && buttonHeld) {
     m_afDrag[0] = static_cast<float>((m_ptLast.x() - point.x()) * 5);
@@ -178,6 +191,7 @@ bool CVideoControl::event(QEvent* e) {
 
 void CVideoControl::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) OnPress(e->position());
+  if (e->button() == Qt::RightButton) OnRightClick();
 }
 
 void CVideoControl::mouseMoveEvent(QMouseEvent* e) { OnMove(e->position(), e->buttons() & Qt::LeftButton); }

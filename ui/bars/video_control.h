@@ -55,6 +55,10 @@ class CVideoControl : public QWidget, public IVideoWindow {
   void OnMove(QPointF point, bool buttonHeld);
   void OnRelease(QPointF point);
   void OnWheel(int delta);
+  // Right button: the owner's picture menu at the cursor.
+  void OnRightClick();
+  // The surface was uncovered: the owner repaints, which redraws a still.
+  void OnExposed();
   void OnDrop(const QStringList& paths);
 
   // The last drag and fling values handed to the main window.

@@ -1,31 +1,44 @@
 #include "ui/kit/strings.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <atomic>
-#include <optional>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/folders.h"
+#include "ui/kit/language_file.h"
+#include "ui/kit/png_resource.h"
+#include "ui/kit/string_table.h"
 
 namespace kuvo::ui {
 
 namespace {
 
-struct StringEntry {
-  int id;
-  const char* english;
-  const char* chinese;  // UTF-8; null: the English text serves both
-};
+const std::vector<UiStringRow>& Table() {
+  static std::vector<UiStringRow> rows;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    EnsureKitResources();
+    QFile file(QStringLiteral(":/text/strings.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) {
+      std::printf("string table missing from the resources\n");
+      return;
+    }
+    const QByteArray bytes = file.readAll();
+    std::string error;
+    if (!ParseStringTable(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &rows, &error))
+      std::printf("string table: %s\n", error.c_str());
+  });
+  return rows;
+}
 
-// One row per text; add rows as windows need them.
-constexpr StringEntry kStrings[] = {
-    {304, "Finish", "完成"},
-    {480, "The driver of Video Card does not support OpenGL2.0. Do you want to play as non-panoramic video?",
-     "显卡OpenGl版本低于2.0，是否以非全景模式播放该文件？"},
-    {481, "This file is not captured by a qualified camera!", "该文件不是由合法相机拍摄的！"},
-    {483, "OpenGL2.0 is required. Please upgrade the driver of video card!", "要求OpenGL2.0以上，请升级显卡驱动！"},
-    {488, "Screenshot saved in", "截屏文件保存在"},
-    {501, "Screen record saved in", "录屏文件保存在"},
-    {505, "Cancel", "取消"},
-};
+const UiStringRow* Find(int id) {
+  for (const UiStringRow& row : Table())
+    if (row.id == id) return &row;
+  return nullptr;
+}
 
 std::atomic<int> g_language{-1};  // -1: not decided yet
 
@@ -46,15 +59,42 @@ UiLanguage CurrentUiLanguage() {
 
 void SetUiLanguage(UiLanguage language) { g_language.store(static_cast<int>(language)); }
 
+uint32_t UiLanguageId(UiLanguage language) {
+  return language == UiLanguage::kChinese ? kLanguageIdChinese : kLanguageIdEnglish;
+}
+
+std::string LanguageFilePath() {
+  const std::string folder = UserConfigFolder();
+  return folder.empty() ? std::string() : folder + kLanguageFileName;
+}
+
+bool ApplyStoredUiLanguage() {
+  const std::string path = LanguageFilePath();
+  if (path.empty()) return false;
+  const std::optional<uint32_t> id = ReadLanguageFile(path);
+  if (!id) return false;
+  SetUiLanguage(*id == kLanguageIdChinese ? UiLanguage::kChinese : UiLanguage::kEnglish);
+  return true;
+}
+
 QString LoadUiString(int id, UiLanguage language) {
-  for (const StringEntry& e : kStrings) {
-    if (e.id != id) continue;
-    if (language == UiLanguage::kChinese && e.chinese) return QString::fromUtf8(e.chinese);
-    return QString::fromUtf8(e.english);
-  }
-  return QString();
+  const UiStringRow* row = Find(id);
+  if (!row) return QString();
+  if (language == UiLanguage::kChinese && !row->chinese.empty()) return QString::fromStdString(row->chinese);
+  return QString::fromStdString(row->english);
 }
 
 QString LoadUiString(int id) { return LoadUiString(id, CurrentUiLanguage()); }
+
+std::vector<int> UiStringIds() {
+  std::vector<int> ids;
+  for (const UiStringRow& row : Table()) ids.push_back(row.id);
+  return ids;
+}
+
+bool HasChineseText(int id) {
+  const UiStringRow* row = Find(id);
+  return row && !row->chinese.empty();
+}
 
 }  // namespace kuvo::ui

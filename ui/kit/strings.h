@@ -1,8 +1,13 @@
 #pragma once
 // The user interface's texts by number, in English and Simplified Chinese.
-// The language is the one the user's session asks for (Chinese when the
-// system's user-interface language is Chinese, English otherwise).
+// The table is data (resources/strings.tsv, compiled into the program).
+// The language is decided once at start: the choice stored in Language.ini
+// (ApplyStoredUiLanguage), else the session's (Chinese when the system's
+// user-interface language is Chinese, English otherwise).
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 
 namespace kuvo::ui {
 
@@ -12,19 +17,139 @@ UiLanguage CurrentUiLanguage();
 // Tests and the language dialog switch it for the running process.
 void SetUiLanguage(UiLanguage language);
 
+// Language identifiers as Language.ini stores them (1033, 2052).
+uint32_t UiLanguageId(UiLanguage language);
+// Reads Language.ini from the per-user configuration folder and, when it
+// holds a valid choice, makes it the language of the process. Call before
+// the first window. Returns whether a stored choice was applied.
+bool ApplyStoredUiLanguage();
+// Full path of Language.ini; empty when the configuration folder cannot be had.
+std::string LanguageFilePath();
+
 // The text of `id` in the current language; empty for an unknown number.
 QString LoadUiString(int id);
 QString LoadUiString(int id, UiLanguage language);
+// Every number of the table, in table order (the tests walk it).
+std::vector<int> UiStringIds();
+// True when the table has its own Chinese text for `id` (not the English one).
+bool HasChineseText(int id);
 
 // Numbers used by the windows.
 enum StringId : int {
+  kStrAbout = 101,
+  kStrConfirm = 104,
+  kStrSelectLanguage = 106,
+  kStrProgramTitle = 200,
+  kStrConverter = 201,
+  kStrMerger = 202,
+  kStrUploadTo = 203,
+  kStrOpenConverter = 300,
+  kStrOpenFile = 301,
+  kStrCreateOutputFailed = 302,
+  kStrConvertFailed = 303,
   kStrFinish = 304,
+  kStrAskOpenOutputDir = 305,
+  kStrOpen = 465,
+  kStrStart = 466,
+  kStrStop = 467,
+  kStrOpenDir = 468,
+  kStrBrowse = 469,
+  kStrMerge = 470,
+  kStrSelectRotation = 471,
+  kStrVideoQuality = 472,
+  kStrOutputPath = 473,
+  kStrOutputName = 474,
+  kStrQualityLow = 475,
+  kStrQualityMedium = 476,
+  kStrQualityHigh = 477,
+  kStrProgress = 478,
+  kStrTimeLeft = 479,
   kStrAskPlainDisplay = 480,
   kStrNotQualified = 481,
+  kStrAlreadyStitched = 482,
   kStrOpenGlRequired = 483,
+  kStrAskCancelStitching = 484,
+  kStrImageStitchDone = 485,
+  kStrImageStitchFailed = 486,
+  kStrOutputPathMissing = 487,
   kStrScreenshotSaved = 488,
+  kStrSelectFiles = 489,
+  kStrOutOfMemory = 491,
+  kStrMergeSaved = 493,
+  kStrMergeFailed = 494,
+  kStrNotYetStitched = 495,
+  kStrFilePath = 496,
+  kStrAdd = 497,
+  kStrDelete = 498,
+  kStrIndex = 499,
+  kStrInputFiles = 500,
   kStrScreenRecordSaved = 501,
+  kStrSelectOutputDir = 502,
+  kStrAddAudio = 503,
+  kStrSelectAudioFile = 504,
   kStrCancel = 505,
+  // Main window, its bars and its panel
+  kStrOpenHint = 600,
+  kStrProductName = 601,
+  kStrStopPlayback = 604,
+  kStrCurrentTime = 613,
+  kStrTotalTime = 614,
+  kStrRecordPending = 616,
+  kStrViewModes = 626,
+  kStrScreenRecordFailed = 506,
+  kStrScreenRecordTooShort = 507,
+  // The kit's own texts, and names of picture-only buttons for tooltips
+  // and screen readers.
+  kStrOk = 580,
+  kStrSwitchLanguage = 581,
+  kStrLanguageNotSaved = 582,
+  kStrMinimize = 583,
+  kStrMaximize = 584,
+  kStrRestore = 585,
+  kStrClose = 586,
+  kStrPlay = 587,
+  kStrPause = 588,
+  kStrMute = 589,
+  kStrSoundOn = 590,
+  kStrSnapshot = 591,
+  kStrRecord = 592,
+  kStrDirection = 593,
+  kStrReset = 594,
+  kStrVolume = 595,
+  kStrSeek = 596,
+  kStrTimeRange = 597,
+  kStrUpload = 598,
+  kStrMenu = 599,
+  kStrModeSphere = 770,  // the six mode names follow in mode order
+  kStrModeTile = 771,
+  kStrModePlanet = 772,
+  kStrModeHalfball = 773,
+  kStrModeIndome = 774,
+  kStrModeLayer = 775,
+  kStrRotateUp = 776,
+  kStrRotateDown = 777,
+  kStrRotateLeft = 778,
+  kStrRotateRight = 779,
+  kStrYouTube = 781,
+  kStrFacebook = 782,
+  kStrYouku = 783,
+  kStrLanguage = 784,
+  kStrProgressList = 785,
+  // Inputs that cannot be used, results that are not a success ("%1" a path,
+  // "%2" the system's reason or a code).
+  kStrInputMissing = 700,
+  kStrInputFolder = 701,
+  kStrInputUnreadable = 702,
+  kStrInputNotAFile = 703,
+  kStrInputEmpty = 704,
+  kStrInputOtherKind = 705,
+  kStrPictureTooLarge = 706,
+  kStrPhotoDamaged = 707,
+  kStrVideoEndedEarly = 708,
+  kStrOutputExists = 709,
+  kStrOutputIsInput = 710,
+  kStrRecordUnusable = 711,
+  kStrOutputWriteFailed = 712,
 };
 
 }  // namespace kuvo::ui

@@ -13,7 +13,11 @@
 #include <cmath>
 
 #include "app/output_folder.h"
+#include "calibration/input_check.h"
+#include "calibration/picture_limits.h"
+#include "calibration/spherical_metadata.h"
 #include "ui/bars/video_control.h"
+#include "ui/kit/input_messages.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
 #include "ui/kit/time_text.h"
@@ -32,7 +36,7 @@ constexpr int kWheelNotch = 120;
 
 CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setWindowTitle(QStringLiteral("DevuvOvezaz"));
+  setWindowTitle(QStringLiteral("Kuvo Player"));
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kMinWidth, kMinHeight);
   setAcceptDrops(true);
@@ -53,10 +57,7 @@ CDevuvOvezazDlg::~CDevuvOvezazDlg() {
   m_player.Close();
 }
 
-bool CDevuvOvezazDlg::IsImagePath(const QString& path) {
-  const QString tail = path.right(4).toLower();
-  return tail == QLatin1String(".jpg") || tail == QLatin1String(".bmp");
-}
+bool CDevuvOvezazDlg::IsImagePath(const QString& path) { return IsStillImagePath(path.toUtf8().constData()); }
 
 void CDevuvOvezazDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   IVideoWindow* video = player->VideoWindow();
@@ -237,13 +238,24 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     return;
   }
   const std::string path = m_strCurFile.toStdString();
-  if (m_player.ProbeFile(m_bImage, path) != 0) {
+  // A file that cannot be read at all is named with the reason; only one
+  // that was read can be "not captured by a qualified camera".
+  int error = 0;
+  const InputProblem problem = CheckInputFile(path.c_str(), &error);
+  const bool refused = problem != InputProblem::kNone || m_player.ProbeFile(m_bImage, path) != 0;
+  if (refused) {
     // Stopped at once rather than by a posted request: the stop clears the
     // title, and the refused file's name has to stay.
     if (m_player.nState != kStateNothing) StopRequest();
     SetTitle(name);
     m_bRejected = true;
-    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrNotQualified));
+    QString text = ui::LoadUiString(ui::kStrNotQualified);
+    if (problem != InputProblem::kNone) {
+      text = ui::InputProblemText(problem, m_strCurFile, error);
+    } else if (!PictureSizeAllowed(m_player.nWidth, m_player.nHeight) && m_player.nWidth > 0) {
+      text = ui::LoadUiString(ui::kStrPictureTooLarge);
+    }
+    ui::UiMessageBox(this, text);
     return;
   }
   if (!m_player.Open(path, m_bImage)) {
@@ -360,7 +372,7 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   const QString times = QString::fromStdString(ui::FormatClock(m_llShownTime)) + QStringLiteral(" / ") + m_strTotalTime;
   painter.drawText(QRect(8, height() - (kBarsHeight - kCaptionHeight), width() - 16, kBarsHeight - kCaptionHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, times);
-  m_player.Refresh();
+  m_player.Redraw();
 }
 
 void CDevuvOvezazDlg::mousePressEvent(QMouseEvent* e) {

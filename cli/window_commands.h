@@ -1,0 +1,24 @@
+#pragma once
+// Commands that draw through OpenGL live in a second executable,
+// kuvo-cli-gl, so the file commands start without loading Qt, GL or FFmpeg.
+// kuvo-cli lists these in its usage and hands them over with exec; the
+// command files register themselves with the same texts.
+namespace kuvo::cli {
+
+struct WindowCommandText {
+  const char* name;
+  const char* usage;
+  const char* summary;
+};
+
+inline constexpr WindowCommandText kViewCommand = {
+    "view",
+    "view FILE --mode sphere|tile|planet|halfball|indome|layer [--yaw DEG] [--pitch DEG] "
+    "[--fov DEG] [--size WxH] -o OUT.jpg",
+    "draw one view of a photo or a video's first frame into a picture"};
+
+inline constexpr WindowCommandText kWindowCommands[] = {kViewCommand};
+
+inline constexpr char kWindowExecutable[] = "kuvo-cli-gl";
+
+}  // namespace kuvo::cli

@@ -1,0 +1,64 @@
+// The compiled-in table in both languages, and Chinese drawn with glyphs.
+#include <QFontDatabase>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "ui/kit/fonts.h"
+#include "ui/kit/strings.h"
+
+namespace kuvo::ui {
+namespace {
+
+TEST(UiStrings, EveryTextExistsInBothLanguages) {
+  const std::vector<int> ids = UiStringIds();
+  ASSERT_GE(ids.size(), 54u);
+  for (int id : ids) {
+    EXPECT_FALSE(LoadUiString(id, UiLanguage::kEnglish).isEmpty()) << id;
+    EXPECT_FALSE(LoadUiString(id, UiLanguage::kChinese).isEmpty()) << id;
+    if (id != kStrAbout) EXPECT_TRUE(HasChineseText(id)) << id;
+  }
+  EXPECT_EQ(LoadUiString(kStrConfirm, UiLanguage::kChinese), QString::fromUtf8("确认"));
+  EXPECT_EQ(LoadUiString(kStrConfirm, UiLanguage::kEnglish), QStringLiteral("Confirm"));
+  EXPECT_EQ(LoadUiString(kStrAbout, UiLanguage::kChinese), QStringLiteral("&About DevuvOvezaz..."));
+  EXPECT_TRUE(LoadUiString(99999).isEmpty());
+  SetUiLanguage(UiLanguage::kChinese);
+  EXPECT_EQ(LoadUiString(kStrSelectLanguage), QString::fromUtf8("请选择语言:"));
+  SetUiLanguage(UiLanguage::kEnglish);
+  EXPECT_EQ(LoadUiString(kStrSelectLanguage), QStringLiteral("Please select language:"));
+}
+
+QImage DrawText(const QFont& font, const QString& text) {
+  QImage image(220, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return image;
+}
+
+TEST(UiStrings, ChineseTextIsDrawnWithNotoGlyphsNotBoxes) {
+  const QString text = LoadUiString(kStrSelectLanguage, UiLanguage::kChinese);
+  const QImage kit = DrawText(KitFont(KitFace::kSong, 15), text);
+  // The same words in Noto Sans CJK SC directly: the face the mapping
+  // falls back to while no Noto Serif CJK is installed.
+  const QString face = QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK SC")) ? QStringLiteral("Noto Serif CJK SC")
+                                                                                        : QStringLiteral("Noto Sans CJK SC");
+  ASSERT_TRUE(QFontDatabase::hasFamily(face)) << "fonts-noto-cjk is not installed";
+  QFont noto(face);
+  noto.setPixelSize(15);
+  noto.setStyleStrategy(QFont::NoFontMerging);
+  EXPECT_EQ(kit, DrawText(noto, text));
+  // A face without Chinese and without fallback draws its missing-glyph
+  // boxes: the kit's picture must differ from that.
+  QFont boxes(QStringLiteral("DejaVu Sans Mono"));
+  boxes.setPixelSize(15);
+  boxes.setStyleStrategy(QFont::NoFontMerging);
+  EXPECT_NE(kit, DrawText(boxes, text));
+  // The bitmap face's stand-in draws Chinese through its CJK fallback too.
+  EXPECT_NE(DrawText(KitFont(KitFace::kFixedsys, 15), text), DrawText(boxes, text));
+}
+
+}  // namespace
+}  // namespace kuvo::ui

@@ -1,0 +1,160 @@
+#include "ui/kit/range_slider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/messages.h"
+#include "ui/kit/arc_mem_dc.h"
+#include "ui/kit/kit_messages.h"
+#include "ui/kit/png_ids.h"
+#include "ui/kit/png_resource.h"
+#include "ui/kit/range_geometry.h"
+#include "ui/kit/strings.h"
+
+namespace kuvo {
+
+CRangeSlider::CRangeSlider(QWidget* parent, int controlId) : QWidget(parent), m_nId(controlId) {
+  m_imgTrack = ui::LoadPngImage(png::kRangeTrack);
+  m_imgSelected = ui::LoadPngImage(png::kRangeSelected);
+  m_imgMarker = ui::LoadPngImage(png::kRangeMarker);
+  setAccessibleName(ui::LoadUiString(ui::kStrTimeRange));
+  UpdateAccessibleText();
+}
+
+void CRangeSlider::SetMinMax(int minimum, int maximum) {
+  m_nMin = minimum;
+  m_nMax = maximum;
+  Normalise();
+  update();
+}
+
+void CRangeSlider::SetRange(int lower, int upper) {
+  m_nLower = lower;
+  m_nUpper = upper;
+  Normalise();
+  update();
+}
+
+void CRangeSlider::SetMarker(int value) {
+  m_nMarker = value;
+  update();
+}
+
+void CRangeSlider::SetThumbSize(int pixels) {
+  m_nThumb = std::max(0, pixels);
+  update();
+}
+
+int CRangeSlider::PixelOfValue(int value) const {
+  return ui::RangePixelOfValue(value, m_nMin, m_nMax, width(), m_nThumb);
+}
+
+int CRangeSlider::ValueAtPixel(int pixel) const {
+  return ui::RangeValueAtPixel(pixel, m_nMin, m_nMax, width(), m_nThumb);
+}
+
+void CRangeSlider::Normalise() {
+  if (m_nMin > m_nMax) std::swap(m_nMin, m_nMax);
+  if (m_nLower > m_nUpper) std::swap(m_nLower, m_nUpper);
+  m_nLower = std::max(m_nLower, m_nMin);
+  m_nUpper = std::min(m_nUpper, m_nMax);
+  UpdateAccessibleText();
+}
+
+void CRangeSlider::UpdateAccessibleText() {
+  setAccessibleDescription(QStringLiteral("%1 - %2").arg(m_nLower).arg(m_nUpper));
+}
+
+void CRangeSlider::Notify(intptr_t what) {
+  UpdateAccessibleText();
+  if (QWidget* parent = parentWidget()) PostWindowMessage(parent, msg::kRangeSliderChanged, m_nId, what);
+}
+
+void CRangeSlider::paintEvent(QPaintEvent*) {
+  Normalise();
+  QPainter target(this);
+  CArcMemDC memDc(target, rect(), devicePixelRatioF());
+  QPainter& painter = memDc.Painter();
+  const int w = width(), h = height(), t = m_nThumb;
+
+  const QSizeF trackSize = ui::LogicalSize(m_imgTrack);
+  const qreal trackTop = (h - trackSize.height()) / 2;
+  ui::DrawPicture(painter, QRectF(0, trackTop, w, trackSize.height()), m_imgTrack);
+
+  // The selected band runs from a thumb's width left of the lower pixel to
+  // a thumb's width right of the upper one; its picture's ends are the
+  // thumbs, drawn unstretched, and its middle is stretched between them.
+  const QSizeF selSize = ui::LogicalSize(m_imgSelected);
+  if (!selSize.isEmpty()) {
+    const qreal top = (h - selSize.height()) / 2;
+    const int left = PixelOfValue(m_nLower) - t, right = PixelOfValue(m_nUpper) + t;
+    const qreal cap = std::min<qreal>(t, selSize.width() / 2);
+    ui::DrawPicture(painter, QRectF(left, top, cap, selSize.height()), m_imgSelected,
+                    QRectF(0, 0, cap, selSize.height()));
+    ui::DrawPicture(painter, QRectF(left + cap, top, right - left - 2 * cap, selSize.height()), m_imgSelected,
+                    QRectF(cap, 0, selSize.width() - 2 * cap, selSize.height()));
+    ui::DrawPicture(painter, QRectF(right - cap, top, cap, selSize.height()), m_imgSelected,
+                    QRectF(selSize.width() - cap, 0, cap, selSize.height()));
+  }
+
+  const QSizeF markSize = ui::LogicalSize(m_imgMarker);
+  if (!markSize.isEmpty()) {
+    int x = PixelOfValue(m_nMarker);
+    if (m_nMarker == m_nUpper) x -= static_cast<int>(markSize.width());
+    ui::DrawPicture(painter, QRectF(QPointF(x, (h - markSize.height()) / 2), markSize), m_imgMarker);
+  }
+}
+
+void CRangeSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int c = static_cast<int>(event->position().x());
+  const int pl = PixelOfValue(m_nLower), pu = PixelOfValue(m_nUpper), t = m_nThumb;
+  if (pl - t < c && c < pl) {
+    m_bLowerGrabbed = true;
+    m_nOffset = c - pl;
+  } else if (pu < c && c < pu + t) {
+    m_bUpperGrabbed = true;
+    m_nOffset = c - pu;
+  } else if (pl < c && c < pu) {
+    m_bClickedBetween = true;
+    m_nOffset = c - pl;
+  }
+}
+
+void CRangeSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_bLowerGrabbed && !m_bUpperGrabbed) return;
+  const int v = ValueAtPixel(static_cast<int>(event->position().x()) - m_nOffset);
+  if (m_bLowerGrabbed) {
+    m_nLower = std::max(m_nMin, std::min(v, m_nUpper - 1));
+    Notify(msg::kRangeLowerChanged);
+  } else {
+    m_nUpper = std::min(m_nMax, std::max(v, m_nLower + 1));
+    Notify(msg::kRangeUpperChanged);
+  }
+  update();
+}
+
+void CRangeSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (m_bLowerGrabbed) {
+    m_bLowerGrabbed = false;
+    Notify(msg::kRangeLowerChanged);
+  } else if (m_bUpperGrabbed) {
+    m_bUpperGrabbed = false;
+    Notify(msg::kRangeUpperChanged);
+  } else if (m_bClickedBetween) {
+    m_bClickedBetween = false;
+    int clicked = ValueAtPixel(static_cast<int>(event->position().x()));
+    if (clicked <= m_nLower) clicked = m_nLower;
+    if (clicked >= m_nUpper) clicked = m_nUpper;
+    m_nClicked = clicked;
+    Notify(msg::kRangeClicked);
+  }
+  m_nOffset = 0;
+  update();
+}
+
+}  // namespace kuvo

@@ -1,0 +1,149 @@
+#include "ui/kit/slider_ctrl_ex.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/messages.h"
+#include "ui/kit/kit_messages.h"
+#include "ui/kit/png_ids.h"
+#include "ui/kit/png_resource.h"
+#include "ui/kit/range_geometry.h"
+#include "ui/kit/strings.h"
+
+namespace kuvo {
+
+namespace {
+constexpr int kHideTimerMs = 2000;
+constexpr QColor kBackground{49, 55, 61};
+constexpr QColor kTrack{49, 55, 61};
+constexpr QColor kPlayed{13, 85, 231};
+}  // namespace
+
+CSliderCtrlEx::CSliderCtrlEx(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  setRange(0, 100);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  m_imgTrack = ui::LoadPngImage(png::kSeekTrack);
+  m_imgThumbPressed = ui::LoadPngImage(png::kSeekThumbPressed);
+  m_imgThumb = ui::LoadPngImage(png::kSeekThumb);
+  setAccessibleName(ui::LoadUiString(ui::kStrSeek));
+}
+
+void CSliderCtrlEx::SetBkImage(int id) {
+  m_imgTrack = ui::LoadPngImage(id);
+  update();
+}
+
+int CSliderCtrlEx::PositionPixel() const {
+  if (m_bDragging) return std::clamp(m_nDragX, 0, width());
+  const int64_t span = int64_t{maximum()} - minimum();
+  if (span <= 0) return 0;
+  return static_cast<int>(int64_t{width()} * (value() - minimum()) / span);
+}
+
+void CSliderCtrlEx::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kBackground);
+  const QRect track(0, 7, width(), 2);
+  if (!m_imgTrack.isNull()) {
+    // The track picture is a pattern at its own logical size.
+    QBrush brush(m_imgTrack);
+    brush.setTransform(QTransform::fromScale(1.0 / m_imgTrack.devicePixelRatio(), 1.0 / m_imgTrack.devicePixelRatio())
+                           .translate(0, 7 * m_imgTrack.devicePixelRatio()));
+    painter.fillRect(track, brush);
+  } else {
+    painter.fillRect(track, kTrack);
+  }
+  const int pos = PositionPixel();
+  painter.fillRect(QRect(0, 7, pos, 2), kPlayed);
+  if (m_bThumbVisible) {
+    const QImage& thumb = m_bPressed && !m_imgThumbPressed.isNull() ? m_imgThumbPressed : m_imgThumb;
+    const int x = pos >= width() - 8 ? width() - 20 : pos - 11;
+    ui::DrawPicture(painter, QRectF(QPointF(x, -1), ui::LogicalSize(thumb)), thumb);
+  }
+}
+
+void CSliderCtrlEx::ShowThumb() {
+  m_hideTimer.stop();
+  if (!m_bThumbVisible) {
+    m_bThumbVisible = true;
+    update();
+  }
+}
+
+void CSliderCtrlEx::enterEvent(QEnterEvent* event) {
+  ShowThumb();
+  QSlider::enterEvent(event);
+}
+
+void CSliderCtrlEx::leaveEvent(QEvent* event) {
+  m_bDragging = false;
+  m_hideTimer.start(kHideTimerMs, this);
+  update();
+  QSlider::leaveEvent(event);
+}
+
+void CSliderCtrlEx::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_hideTimer.timerId()) return QSlider::timerEvent(event);
+  m_hideTimer.stop();
+  if (m_bPressed) return;  // never hide the thumb under a held button
+  m_bThumbVisible = false;
+  update();
+}
+
+void CSliderCtrlEx::Post(uint32_t code) {
+  if (QWidget* parent = parentWidget())
+    PostWindowMessage(parent, msg::kHScroll, msg::MakeScrollParam(code, value()), reinterpret_cast<intptr_t>(this));
+}
+
+void CSliderCtrlEx::ApplyMouse(int x) {
+  const int w = std::max(1, width());
+  const int64_t span = int64_t{maximum()} - minimum();
+  const int clamped = std::clamp(x, 0, w);
+  const int position = static_cast<int>(ui::DivideRoundHalfUp(span * clamped, w) + minimum());
+  if (position == value()) return;
+  setValue(position);
+  m_bChanged = true;
+  Post(msg::kSbThumbTrack);
+}
+
+void CSliderCtrlEx::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int x = static_cast<int>(event->position().x());
+  ShowThumb();
+  m_bPressed = true;
+  m_bChanged = false;
+  m_nDragX = x;
+  m_bDragging = rect().contains(event->position().toPoint());
+  ApplyMouse(x);
+  update();
+}
+
+void CSliderCtrlEx::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CSliderCtrlEx::mouseMoveEvent(QMouseEvent* event) {
+  ShowThumb();
+  if (!m_bPressed) return;
+  const int x = static_cast<int>(event->position().x());
+  m_nDragX = x;
+  ApplyMouse(x);
+  update();
+}
+
+void CSliderCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !m_bPressed) return;
+  ApplyMouse(static_cast<int>(event->position().x()));
+  m_bPressed = false;
+  m_bDragging = false;
+  if (m_bChanged) Post(msg::kSbThumbPosition);
+  m_bChanged = false;
+  update();
+}
+
+// The bar moves only by the mouse; keys and the wheel belong to the window.
+void CSliderCtrlEx::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void CSliderCtrlEx::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+}  // namespace kuvo
