@@ -4,12 +4,13 @@
 // --no-map-cache or KUVO_NO_MAP_CACHE=1 builds them afresh.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "calibration/input_check.h"
 #include "cli/command.h"
 #include "cli/input_report.h"
+#include "cli/photo_batch.h"
 #include "jpeg/jpeg_codec.h"
 #include "stitch/lattice_cache.h"
 #include "stitch/stitch_jpeg.h"
@@ -18,14 +19,17 @@ namespace kuvo::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "stitch-photo [--overwrite] [--rotation 0|90|180|270] [--quality low|medium|high] [--no-map-cache] [--] IN OUT";
+    "stitch-photo [--overwrite] [--rotation 0|90|180|270] [--quality low|medium|high] [--no-map-cache] [--] "
+    "IN OUT | --output-dir DIR IN...";
 
 constexpr const char* kHelp =
-    "Stitches the fisheye photo IN into the equirectangular JPEG OUT.\n"
+    "Stitches the fisheye photo IN into the equirectangular JPEG OUT, or every IN into\n"
+    "DIR under the converter's names (IN_kuvo_0.jpg, the next free number).\n"
     "\n"
     "  --rotation DEG   turn the panorama clockwise by 0 (default), 90, 180 or 270 degrees\n"
     "  --quality Q      JPEG quality: low (90, default), medium (99) or high (100)\n"
     "  --overwrite      replace OUT if it exists; without it an existing OUT is refused\n"
+    "  --output-dir DIR stitch many photos into DIR; an existing file is never replaced\n"
     "  --no-map-cache   build the camera's maps afresh instead of reusing the cached ones\n"
     "  --               end of options: a name after it may start with '-'\n"
     "\n"
@@ -40,8 +44,8 @@ int Usage(const char* problem) {
 }
 
 int RunStitchPhoto(int argc, char** argv) {
-  std::string paths[2];
-  int pathCount = 0;
+  std::vector<std::string> paths;
+  std::string outputDir;
   int rotation = 0;
   int qualityMode = 0;
   bool overwrite = false;
@@ -49,34 +53,40 @@ int RunStitchPhoto(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
-    if (option && a == "--") {
+    if (!option) {
+      paths.push_back(a);
+    } else if (a == "--") {
       optionsEnded = true;
-    } else if (option && (a == "--help" || a == "-h")) {
+    } else if (a == "--help" || a == "-h") {
       std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
       return 0;
-    } else if (option && a == "--overwrite") {
+    } else if (a == "--overwrite") {
       overwrite = true;
-    } else if (option && a == "--rotation" && i + 1 < argc) {
+    } else if (a == "--rotation" && i + 1 < argc) {
       const std::string v = argv[++i];
       if (v != "0" && v != "90" && v != "180" && v != "270") return Usage("rotation must be 0, 90, 180 or 270");
       rotation = std::atoi(v.c_str());
-    } else if (option && a == "--quality" && i + 1 < argc) {
+    } else if (a == "--quality" && i + 1 < argc) {
       const std::string v = argv[++i];
       if (v == "low") qualityMode = 0;
       else if (v == "medium") qualityMode = 1;
       else if (v == "high") qualityMode = 2;
       else return Usage("quality must be low, medium or high");
-    } else if (option && a == "--no-map-cache") {
+    } else if (a == "--output-dir" && i + 1 < argc) {
+      outputDir = argv[++i];
+      if (outputDir.empty()) return Usage("--output-dir needs a folder");
+    } else if (a == "--no-map-cache") {
       stitch::SetLatticeCacheEnabled(false);
-    } else if (option) {
-      return Usage(("unknown option " + a + " (a file name starting with '-' goes after '--')").c_str());
-    } else if (pathCount < 2) {
-      paths[pathCount++] = a;
     } else {
-      return Usage("too many paths");
+      return Usage(("unknown option " + a + " (a file name starting with '-' goes after '--')").c_str());
     }
   }
-  if (pathCount != 2) return Usage(nullptr);
+  if (!outputDir.empty()) {
+    if (paths.empty()) return Usage("no photos given");
+    return StitchPhotoBatch(outputDir, paths, rotation, qualityMode);
+  }
+  if (paths.size() > 2) return Usage("too many paths");
+  if (paths.size() != 2) return Usage(nullptr);
   const std::string& input = paths[0];
   const std::string& output = paths[1];
   if (!ReportInputProblem("stitch-photo", input, MediaKind::kJpeg)) return 1;

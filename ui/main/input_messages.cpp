@@ -1,4 +1,4 @@
-#include "ui/kit/input_messages.h"
+#include "ui/main/input_messages.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The message a window shows for an input it cannot use (missing, a folder,
+// The message the player shows for an input it cannot use (missing, a folder,
 // unreadable, ...): the path and the reason, in the interface language.
 #include <QString>
 
