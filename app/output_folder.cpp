@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/safe_output.h"
 #include "platform/text.h"
 
 namespace kuvo::app {
@@ -104,22 +105,18 @@ bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder) 
 
 bool WriteSettingsFile(const std::string& settings_path, const std::u16string& folder) {
   if (settings_path.empty()) return false;
-  Fd fd(open(settings_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.ok()) return false;
   std::vector<unsigned char> bytes;
   bytes.reserve(folder.size() * 2);
   for (char16_t unit : folder) {
     bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
     bytes.push_back(static_cast<unsigned char>(unit >> 8));
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  // Written beside the old file and renamed over it: a full disk or a crash
+  // keeps the old folder rather than an empty or half file. A link in its
+  // place is replaced, never followed.
+  OutputOptions options;
+  options.mode = 0600;
+  return WriteFileSafely(settings_path, bytes.data(), bytes.size(), options) == OutputStatus::kOk;
 }
 
 std::u16string WindowsDefaultOutputFolder(const std::u16string& temp_path) {
@@ -142,7 +139,9 @@ std::string DefaultOutputFolder() {
 
 std::string LoadOutputFolder() {
   std::u16string stored;
-  if (ReadSettingsFile(SettingsFilePath(), &stored)) return Utf16ToUtf8(stored);
+  // An empty file means no folder was chosen: the default, never the
+  // current directory that an empty path would stand for.
+  if (ReadSettingsFile(SettingsFilePath(), &stored) && !stored.empty()) return Utf16ToUtf8(stored);
   std::string folder = DefaultOutputFolder();
   if (!folder.empty()) EnsureDirectory(folder.substr(0, folder.size() - 1));
   return folder;

@@ -25,8 +25,9 @@ std::string SettingsFilePath();
 // gives true and an empty folder.
 bool ReadSettingsFile(const std::string& settings_path, std::u16string* folder);
 
-// Writes the folder, replacing the file; a link in its place is refused.
-// Returns false when the file could not be written.
+// Writes the folder, replacing the file only once the new one is complete
+// (a link in its place is replaced, not followed). Returns false when the
+// file could not be written; the old one then stays as it was.
 bool WriteSettingsFile(const std::string& settings_path, const std::u16string& folder);
 
 // The default-folder rule of the Windows program, on a Windows temporary
@@ -38,8 +39,8 @@ std::u16string WindowsDefaultOutputFolder(const std::u16string& temp_path);
 // The default on this platform: "$HOME/Kuvo Player/".
 std::string DefaultOutputFolder();
 
-// The start-up read: the stored folder when the settings file opens, else
-// the default, which is created (failure to create is not reported: the
+// The start-up read: the stored folder when the settings file opens and
+// holds one, else (no file, an empty file) the default, which is created (failure to create is not reported: the
 // first file written there reports it). UTF-8, as stored.
 std::string LoadOutputFolder();
 

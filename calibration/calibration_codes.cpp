@@ -23,6 +23,8 @@ const char* DescribeCalibrationResult(int32_t code) {
     case kCalibChromaUnsupported: return "unsupported chroma layout";
     case kCalibFrameNotTwoToOne: return "frame width is not twice the frame height";
     case kCalibNoCameraType: return "no camera-type item in the calibration record";
+    case kCalibLensValuesBad:
+      return "the lens values in the calibration record are impossible (not finite, negative or out of range)";
     default: return "unknown result";
   }
 }

@@ -29,6 +29,8 @@ enum CalibrationResult : int32_t {
   kCalibChromaUnsupported = 1011,
   kCalibFrameNotTwoToOne = 1014,
   kCalibNoCameraType = 1015,         // ReadCameraType: item 5 missing
+  kCalibLensValuesBad = 1016,        // lens item present, but its values are not a camera's
+                                     // (not finite, negative, out of any frame)
 
   // The same numbers as ReadJpegCameraMode uses them.
   kCalibModeLensBad = 1007,

@@ -4,6 +4,7 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/container_readers.h"
+#include "calibration/lens_records.h"
 
 namespace kuvo {
 
@@ -86,6 +87,15 @@ int32_t ReadJpegCameraMode(const char* path, JpegCameraMode* mode) {
   if (!LensItemFits(type, lens)) return kCalibModeLensBad;
   const TLVItem* uuid = record.Find(kItemUuid);
   if (!uuid || uuid->usLen > kMaxUuidSize) return kCalibModeUuidBad;
+  if (type == kCameraSingleFisheye) {
+    SingleFisheyeCameraPara para;
+    if (!DecodeSingleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) return kCalibModeLensBad;
+    if (int32_t rc = CheckSingleFisheyeCameraPara(para); rc != kCalibOk) return rc;
+  } else {
+    DoubleFisheyeCameraPara para;
+    if (!DecodeDoubleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) return kCalibModeLensBad;
+    if (int32_t rc = CheckDoubleFisheyeCameraPara(para); rc != kCalibOk) return rc;
+  }
 
   mode->cameraType = type;
   if (type == kCameraSingleFisheye) {

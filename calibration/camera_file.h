@@ -32,7 +32,7 @@ int32_t ReadCameraTypeReport(const char* path, CameraTypeReport* report);
 // JPEG, or 1000 (no path, no Exif payload, no sync word, empty Base64 text,
 // out of memory), -1 (decryption failed), 1009 (camera type missing or not
 // 1 or 2), 1007 (lens item missing or of the wrong length), 1010 (uuid
-// missing or 37 bytes or longer).
+// missing or 37 bytes or longer), 1016 (lens values no camera has).
 struct JpegCameraMode {
   int32_t cameraType = 0;
   uint8_t singleFisheye[kSingleLensSize] = {};  // camera type 1

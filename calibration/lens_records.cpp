@@ -1,6 +1,10 @@
 #include "calibration/lens_records.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "calibration/calibration_codes.h"
 
 namespace kuvo {
 
@@ -110,6 +114,34 @@ void EncodeSingleFisheyeCameraPara(const SingleFisheyeCameraPara& para, uint8_t*
   LeWriter w(out);
   w.Bytes(para.reserved, sizeof para.reserved);
   w.Circle(para.stPfCenter);
+}
+
+namespace {
+bool Within(float v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+bool CircleFits(const PfCircle& c) {
+  return Within(c.x, 0, 1920) && Within(c.y, 0, 1920) && Within(c.r, 0, 1920) && c.r > 0;
+}
+bool SegmentFits(const PfSegment& s) {
+  return Within(s.x1, -1920, 3840) && Within(s.y1, -1920, 3840) && Within(s.x2, -1920, 3840) &&
+         Within(s.y2, -1920, 3840);
+}
+}  // namespace
+
+int32_t CheckDoubleFisheyeCameraPara(const DoubleFisheyeCameraPara& para) {
+  if (!Within(para.fFov, 0, 360) || para.fFov <= 0) return kCalibLensValuesBad;
+  if (!CircleFits(para.stPoint1) || !CircleFits(para.stPoint2)) return kCalibLensValuesBad;
+  if (!Within(para.fRatio, 0, 10) || para.fRatio <= 0) return kCalibLensValuesBad;
+  // More than the record can hold is a malformed item (1009, the geometry's
+  // own check); a negative count is a value no camera writes.
+  if (para.lPointNum < 0) return kCalibLensValuesBad;
+  for (int i = 0; i < std::min(para.lPointNum, kMaxSeamSegments); ++i) {
+    if (!SegmentFits(para.mstPf1[i]) || !SegmentFits(para.mstPf2[i])) return kCalibLensValuesBad;
+  }
+  return kCalibOk;
+}
+
+int32_t CheckSingleFisheyeCameraPara(const SingleFisheyeCameraPara& para) {
+  return CircleFits(para.stPfCenter) ? kCalibOk : kCalibLensValuesBad;
 }
 
 }  // namespace kuvo

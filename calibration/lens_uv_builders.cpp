@@ -26,6 +26,7 @@ int32_t BuildSingle(CameraFileKind reader, const char* path, int width, int heig
       !DecodeSingleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) {
     return kCalibLensItemBad;
   }
+  if (int32_t rc = CheckSingleFisheyeCameraPara(para); rc != kCalibOk) return rc;
   const SingleFisheyeCircle circle = SingleFisheyeCircleFor(para, width, height);
   const int32_t changed = NoteSingleFisheyeCircle(circle);
   if (uv) BuildSingleFisheyeTable(circle, width, height, uv);
@@ -49,6 +50,7 @@ int32_t BuildDualFisheyeUV(CameraFileKind reader, const char* path, int width, i
       !DecodeDoubleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) {
     return kCalibLensItemBad;
   }
+  if (int32_t rc = CheckDoubleFisheyeCameraPara(para); rc != kCalibOk) return rc;
   return BuildDualFisheyeTables(para, width, height, uvA, uvB);
 }
 

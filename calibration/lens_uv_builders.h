@@ -15,7 +15,8 @@ namespace kuvo {
 // 1 camera type 1000 or above, nothing built; 1014 frame not 2:1; 1000 no
 // path; 1003 / 1004 no payload (video / photo); 1005..1008 record
 // undecodable; 1010 no camera-type item; 1009 lens item missing, not 1652 or
-// 1656 bytes, or declaring more seam segments than it holds.
+// 1656 bytes, or declaring more seam segments than it holds; 1016 lens values
+// no camera has (not finite, negative, out of range).
 int32_t BuildDualFisheyeUV(CameraFileKind reader, const char* path, int width, int height,
                            float* uvA, float* uvB);
 
@@ -24,7 +25,7 @@ int32_t BuildDualFisheyeUV(CameraFileKind reader, const char* path, int width, i
 // previous build in this process; 1 built with a new circle (the renderer
 // must refresh); 1000 no path; 1003 (video) / 1004 (photo) no payload;
 // 1005..1008 record undecodable; 1010 no camera-type item (also printed);
-// 1009 lens item missing or not 28 bytes.
+// 1009 lens item missing or not 28 bytes; 1016 an impossible circle.
 int32_t BuildSingleFisheyeUV(const char* path, int width, int height, float* uv);
 int32_t BuildSingleFisheyeUVPhoto(const char* path, int width, int height, float* uv);
 

@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/output_folder.h"
+#include "calibration/calibration_codes.h"
 #include "cli/command.h"
+#include "cli/input_report.h"
 #include "cli/library_job.h"
 #include "engine/mediainfo_binding.h"
 #include "export/input_check.h"
@@ -19,8 +23,22 @@ namespace kuvo::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "convert IN [--output-dir DIR] [--rotation 0|90|180|270] [--quality low|medium|high] "
-    "[--start SECONDS] [--end SECONDS]";
+    "convert [--output-dir DIR] [--rotation 0|90|180|270] [--quality low|medium|high] "
+    "[--start SECONDS] [--end SECONDS] [--] IN";
+
+constexpr const char* kHelp =
+    "Stitches the dual-fisheye video IN into an equirectangular MP4 named after it\n"
+    "(IN_kuvo_0.mp4, or the next free number) in DIR (default: the output folder).\n"
+    "\n"
+    "  --output-dir DIR   where the output goes\n"
+    "  --rotation DEG     turn the panorama by 0 (default), 90, 180 or 270 degrees\n"
+    "  --quality Q        low, medium (default) or high\n"
+    "  --start S, --end S the range to convert, in seconds\n"
+    "  --                 end of options: a name after it may start with '-'\n"
+    "\n"
+    "The output appears only once complete; an existing file is never replaced.\n"
+    "Exit status: 0 done; 1 failed; 2 bad arguments; 3 written, but IN ends before\n"
+    "its stated length; 128+N stopped by signal N (nothing written).\n";
 
 bool ParseSeconds(const char* text, double* seconds) {
   char* end = nullptr;
@@ -44,10 +62,23 @@ int RunConvert(int argc, char** argv) {
   int rotation = 0;
   exporter::Quality quality = exporter::Quality::kMedium;
   double startSeconds = -1, endSeconds = -1;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--output-dir" && hasValue) {
+    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+    if (!option) {
+      if (!input.empty()) {
+        std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
+        return 2;
+      }
+      input = a;
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
+      return 0;
+    } else if (a == "--output-dir" && hasValue) {
       outputDir = argv[++i];
     } else if (a == "--rotation" && hasValue) {
       const std::string v = argv[++i];
@@ -73,13 +104,11 @@ int RunConvert(int argc, char** argv) {
         std::fprintf(stderr, "kuvo-cli convert: %s needs a number of seconds\n", a.c_str());
         return 2;
       }
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kuvo-cli convert: unknown option %s\nusage: kuvo-cli %s\n", a.c_str(), kUsage);
-      return 2;
-    } else if (input.empty()) {
-      input = a;
     } else {
-      std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
+      std::fprintf(stderr,
+                   "kuvo-cli convert: unknown option %s (a file name starting with '-' goes after '--')\n"
+                   "usage: kuvo-cli %s\n",
+                   a.c_str(), kUsage);
       return 2;
     }
   }
@@ -88,6 +117,7 @@ int RunConvert(int argc, char** argv) {
     return 2;
   }
 
+  if (!ReportInputProblem("convert", input, MediaKind::kMp4)) return 1;
   // The converter's check of the input: a qualified camera, or why not.
   const exporter::InputCheck check = exporter::CheckConvertInput(input, false);
   switch (check.verdict) {
@@ -97,7 +127,17 @@ int RunConvert(int argc, char** argv) {
       std::fprintf(stderr, "kuvo-cli convert: This file is already stitched!\n");
       return 1;
     case exporter::InputVerdict::kNotQualified:
-      std::fprintf(stderr, "kuvo-cli convert: This file is not captured by a qualified camera!\n");
+      // A record that is there but whose lens tables do not build (values no
+      // camera has, a frame that is not 2:1) is named with its result.
+      if (check.tableResult >= 1000) {
+        std::fprintf(stderr, "kuvo-cli convert: %s: the calibration record cannot be used: result %d: %s\n",
+                     input.c_str(), check.tableResult, DescribeCalibrationResult(check.tableResult));
+      } else if (check.tooLarge) {
+        std::fprintf(stderr, "kuvo-cli convert: %s: frames of %d x %d are larger than the program takes\n",
+                     input.c_str(), check.width, check.height);
+      } else {
+        std::fprintf(stderr, "kuvo-cli convert: This file is not captured by a qualified camera!\n");
+      }
       return 1;
     case exporter::InputVerdict::kOutOfMemory:
       std::fprintf(stderr, "kuvo-cli convert: Out of memory!\n");
@@ -112,6 +152,11 @@ int RunConvert(int argc, char** argv) {
   }
   exporter::TimeRange range;
   range.startMs = startSeconds > 0 ? std::llround(startSeconds * 1000) : 0;
+  if (lengthMs > 0 && range.startMs >= lengthMs) {
+    std::fprintf(stderr, "kuvo-cli convert: --start %g is beyond the end of %s, which lasts %.3f s\n", startSeconds,
+                 input.c_str(), lengthMs / 1000.0);
+    return 2;
+  }
   const int64_t endMs = endSeconds >= 0 ? std::llround(endSeconds * 1000) : lengthMs;
   if (endMs <= range.startMs && endSeconds >= 0) {
     std::fprintf(stderr, "kuvo-cli convert: --end must come after --start\n");
@@ -130,7 +175,10 @@ int RunConvert(int argc, char** argv) {
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
   exporter::LibraryJob job;
-  job.arguments = exporter::BuildConvertArguments(input, output, range, quality, streamCopy);
+  job.arguments = exporter::BuildConvertArguments(LibraryPath(input), LibraryPath(output), range, quality, streamCopy);
+  // The name was free when it was picked; a file that takes it meanwhile is
+  // not replaced.
+  job.arguments.insert(job.arguments.begin() + 1, "-n");
   job.rotation = rotation;
   job.highQuality = exporter::HighQualityFlag(quality, streamCopy);
   job.outputPath = output;

@@ -1,40 +1,70 @@
 // kuvo-cli merge: joins stitched MP4 files end to end through
 // libconvert.so, with the merger's list file and argument vector.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
+#include "cli/input_report.h"
 #include "cli/library_job.h"
 #include "export/job_arguments.h"
 #include "export/merge_files.h"
+#include "platform/safe_output.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage = "merge --output FILE IN...";
+constexpr const char* kUsage = "merge [--overwrite] --output FILE [--] IN...";
+
+constexpr const char* kHelp =
+    "Joins the stitched MP4 files IN... end to end, without re-encoding, into FILE.\n"
+    "\n"
+    "  --output FILE   the joined file\n"
+    "  --overwrite     replace FILE if it exists; without it an existing FILE is refused\n"
+    "  --              end of options: names after it may start with '-'\n"
+    "\n"
+    "FILE appears only once complete; it is never one of the inputs.\n"
+    "Exit status: 0 done; 1 failed; 2 bad arguments; 128+N stopped by signal N.\n";
 
 int RunMerge(int argc, char** argv) {
   std::string output;
   std::vector<std::string> inputs;
+  bool overwrite = false;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--output" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kuvo-cli merge: unknown option %s\nusage: kuvo-cli %s\n", a.c_str(), kUsage);
-      return 2;
-    } else {
+    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+    if (!option) {
       inputs.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
+      return 0;
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (a == "--output" && i + 1 < argc) {
+      output = argv[++i];
+    } else {
+      std::fprintf(stderr,
+                   "kuvo-cli merge: unknown option %s (a file name starting with '-' goes after '--')\n"
+                   "usage: kuvo-cli %s\n",
+                   a.c_str(), kUsage);
+      return 2;
     }
   }
   if (output.empty() || inputs.empty()) {
     std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
     return 2;
+  }
+  for (const std::string& in : inputs) {
+    if (!ReportInputProblem("merge", in, MediaKind::kMp4)) return 1;
   }
   for (const std::string& in : inputs) {
     if (in.find('\n') != std::string::npos || in.find('\r') != std::string::npos) {
@@ -47,6 +77,17 @@ int RunMerge(int argc, char** argv) {
       return 1;
     }
   }
+  for (const std::string& in : inputs) {
+    if (IsSameFile(output, in)) {
+      std::fprintf(stderr, "kuvo-cli merge: %s is the input %s; it is not written over\n", output.c_str(), in.c_str());
+      return 1;
+    }
+  }
+  struct stat existing {};
+  if (!overwrite && lstat(output.c_str(), &existing) == 0) {
+    std::fprintf(stderr, "kuvo-cli merge: %s exists already (give --overwrite to replace it)\n", output.c_str());
+    return 1;
+  }
   const std::string list = exporter::WriteMergeList(inputs);
   if (list.empty()) {
     std::fprintf(stderr, "kuvo-cli merge: cannot write the list file\n");
@@ -58,7 +99,9 @@ int RunMerge(int argc, char** argv) {
     return 1;
   }
   exporter::LibraryJob job;
-  job.arguments = exporter::BuildMergeArguments(list, output);
+  job.arguments = exporter::BuildMergeArguments(list, LibraryPath(output));
+  // Refused above; a file that takes the name meanwhile is not replaced either.
+  if (!overwrite) job.arguments.insert(job.arguments.begin() + 1, "-n");
   job.outputPath = output;
   job.removeAfter.push_back(list);  // gone whatever the outcome
   return RunLibraryJob(table, std::move(job));

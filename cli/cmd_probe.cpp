@@ -7,9 +7,16 @@
 #include <cstring>
 #include <string>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "mp4/input_file.h"
+#include "calibration/input_check.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/lens_table_dump.h"
@@ -21,7 +28,7 @@ namespace kuvo::cli {
 
 namespace {
 
-constexpr char kUsage[] = "probe [--json] [--dump-tables DIR] FILE";
+constexpr char kUsage[] = "probe [--json] [--dump-tables DIR] [--] FILE";
 
 struct Probe {
   std::string path;
@@ -87,43 +94,50 @@ const char* Verdict(const Probe& p) {
   return p.stitched ? "already-stitched" : "not-from-a-qualified-camera";
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+// A file name as JSON: UTF-8 names as they are; a name that is not valid
+// UTF-8 shows its undecodable bytes as U+FFFD, and `bytesKey` then carries
+// the exact bytes in hex so a script can still find the file.
+void PutName(QJsonObject* object, const char* key, const char* bytesKey, const std::string& name) {
+  const QByteArray bytes = QByteArray::fromStdString(name);
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder.decode(bytes);
+  object->insert(QLatin1String(key), text);
+  if (decoder.hasError()) object->insert(QLatin1String(bytesKey), QString::fromLatin1(bytes.toHex()));
 }
 
 void PrintJson(const Probe& p, const LensTableDump* dump) {
   const CameraTypeReport& r = p.record;
-  std::string tables;
+  QJsonObject o;
+  PutName(&o, "file", "file_bytes_hex", p.path);
+  o.insert("kind", p.image ? "image" : "video");
+  o.insert("camera_type", r.cameraType);
+  o.insert("camera_type_meaning", QString::fromStdString(CameraTypeMeaning(r)));
+  o.insert("record_source", SourceName(r.source));
+  o.insert("record_result", r.pipelineResult);
+  o.insert("record_result_meaning", DescribeCalibrationResult(r.pipelineResult));
+  o.insert("lens_item_bytes", r.hasLens ? r.lensSize : 0);
+  o.insert("stitched", p.stitched);
+  o.insert("width", p.width);
+  o.insert("height", p.height);
+  o.insert("verdict", Verdict(p));
   if (dump) {
-    tables = ", \"lens_tables\": {\"built\": " + std::string(dump->builderRan ? "true" : "false") +
-             ", \"result\": " + std::to_string(dump->result) + ", \"rows\": " + std::to_string(dump->rows) +
-             ", \"files\": [";
-    for (size_t i = 0; i < dump->files.size(); ++i) tables += (i ? ", " : "") + JsonString(dump->files[i]);
-    tables += "]";
-    if (!dump->error.empty()) tables += ", \"error\": " + JsonString(dump->error);
-    tables += "}";
+    QJsonObject tables;
+    tables.insert("built", dump->builderRan);
+    tables.insert("result", dump->result);
+    tables.insert("rows", dump->rows);
+    QJsonArray files;
+    for (const std::string& file : dump->files) {
+      QJsonObject entry;
+      PutName(&entry, "path", "path_bytes_hex", file);
+      files.append(entry.value("path"));
+    }
+    tables.insert("files", files);
+    if (!dump->error.empty()) PutName(&tables, "error", "error_bytes_hex", dump->error);
+    o.insert("lens_tables", tables);
   }
-  std::printf(
-      "{\"file\": %s, \"kind\": \"%s\", \"camera_type\": %d, \"camera_type_meaning\": %s, "
-      "\"record_source\": \"%s\", \"record_result\": %d, \"record_result_meaning\": %s, "
-      "\"lens_item_bytes\": %d, \"stitched\": %s, \"width\": %d, \"height\": %d, \"verdict\": \"%s\"%s}\n",
-      JsonString(p.path).c_str(), p.image ? "image" : "video", r.cameraType,
-      JsonString(CameraTypeMeaning(r)).c_str(), SourceName(r.source), r.pipelineResult,
-      JsonString(DescribeCalibrationResult(r.pipelineResult)).c_str(), r.hasLens ? r.lensSize : 0,
-      p.stitched ? "true" : "false", p.width, p.height, Verdict(p), tables.c_str());
+  const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+  std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+  std::fputc('\n', stdout);
 }
 
 void PrintTableDump(const Probe& p, const LensTableDump& dump) {
@@ -169,12 +183,16 @@ int RunProbe(int argc, char** argv) {
   bool json = false;
   const char* path = nullptr;
   const char* dumpDir = nullptr;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--json")) {
+    const bool option = !optionsEnded && argv[i][0] == '-' && argv[i][1] != 0;
+    if (option && !std::strcmp(argv[i], "--")) {
+      optionsEnded = true;
+    } else if (option && !std::strcmp(argv[i], "--json")) {
       json = true;
-    } else if (!std::strcmp(argv[i], "--dump-tables") && i + 1 < argc && !dumpDir) {
+    } else if (option && !std::strcmp(argv[i], "--dump-tables") && i + 1 < argc && !dumpDir) {
       dumpDir = argv[++i];
-    } else if (!path && argv[i][0] != '-') {
+    } else if (!path && !option) {
       path = argv[i];
     } else {
       std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
@@ -185,13 +203,14 @@ int RunProbe(int argc, char** argv) {
     std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
     return 2;
   }
+  // Probe looks into any readable file (a plain calibration file too); only
+  // a file it cannot read at all is refused, with the reason.
   {
-    InputFile file;
-    errno = 0;
-    if (!file.Open(path)) {
-      const int error = errno;
-      std::fprintf(stderr, "kuvo-cli probe: cannot open '%s': %s\n", path,
-                   error ? std::strerror(error) : "not a regular file");
+    int error = 0;
+    const InputProblem problem = CheckInputFile(path, &error);
+    if (problem != InputProblem::kNone && problem != InputProblem::kOtherKind && problem != InputProblem::kEmpty) {
+      std::fprintf(stderr, "kuvo-cli probe: %s: %s%s%s\n", path, DescribeInputProblem(problem), error ? ": " : "",
+                   error ? std::strerror(error) : "");
       return 1;
     }
   }

@@ -7,16 +7,35 @@
 #include <string>
 #include <vector>
 
+#include "calibration/input_check.h"
 #include "cli/command.h"
+#include "cli/input_report.h"
 #include "cli/photo_batch.h"
+#include "jpeg/jpeg_codec.h"
 #include "stitch/lattice_cache.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage = "stitch-photo IN OUT | --output-dir DIR IN... [--rotation 0|90|180|270] [--quality low|medium|high] "
-    "[--no-map-cache]";
+constexpr const char* kUsage =
+    "stitch-photo [--overwrite] [--rotation 0|90|180|270] [--quality low|medium|high] [--no-map-cache] [--] "
+    "IN OUT | --output-dir DIR IN...";
+
+constexpr const char* kHelp =
+    "Stitches the fisheye photo IN into the equirectangular JPEG OUT, or every IN into\n"
+    "DIR under the converter's names (IN_kuvo_0.jpg, the next free number).\n"
+    "\n"
+    "  --rotation DEG   turn the panorama clockwise by 0 (default), 90, 180 or 270 degrees\n"
+    "  --quality Q      JPEG quality: low (90, default), medium (99) or high (100)\n"
+    "  --overwrite      replace OUT if it exists; without it an existing OUT is refused\n"
+    "  --output-dir DIR stitch many photos into DIR; an existing file is never replaced\n"
+    "  --no-map-cache   build the camera's maps afresh instead of reusing the cached ones\n"
+    "  --               end of options: a name after it may start with '-'\n"
+    "\n"
+    "OUT appears only once it is complete; it is never one of the inputs.\n"
+    "Exit status: 0 done; 1 failed (nothing written); 2 bad arguments;\n"
+    "3 written, but the photo's data is damaged, so parts of OUT are filled in.\n";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "kuvo-cli stitch-photo: %s\n", problem);
@@ -29,9 +48,21 @@ int RunStitchPhoto(int argc, char** argv) {
   std::string outputDir;
   int rotation = 0;
   int qualityMode = 0;
+  bool overwrite = false;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--rotation" && i + 1 < argc) {
+    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+    if (!option) {
+      paths.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
+      return 0;
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (a == "--rotation" && i + 1 < argc) {
       const std::string v = argv[++i];
       if (v != "0" && v != "90" && v != "180" && v != "270") return Usage("rotation must be 0, 90, 180 or 270");
       rotation = std::atoi(v.c_str());
@@ -46,10 +77,8 @@ int RunStitchPhoto(int argc, char** argv) {
       if (outputDir.empty()) return Usage("--output-dir needs a folder");
     } else if (a == "--no-map-cache") {
       stitch::SetLatticeCacheEnabled(false);
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage(("unknown option " + a).c_str());
     } else {
-      paths.push_back(a);
+      return Usage(("unknown option " + a + " (a file name starting with '-' goes after '--')").c_str());
     }
   }
   if (!outputDir.empty()) {
@@ -58,10 +87,23 @@ int RunStitchPhoto(int argc, char** argv) {
   }
   if (paths.size() > 2) return Usage("too many paths");
   if (paths.size() != 2) return Usage(nullptr);
-  const int32_t rc = StitchJpeg(paths[0].c_str(), paths[1].c_str(), rotation, qualityMode);
+  const std::string& input = paths[0];
+  const std::string& output = paths[1];
+  if (!ReportInputProblem("stitch-photo", input, MediaKind::kJpeg)) return 1;
+
+  const int32_t rc = StitchJpeg(input.c_str(), output.c_str(), rotation, qualityMode, overwrite);
   if (rc == 0) return 0;
-  std::fprintf(stderr, "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n", paths[0].c_str(), rc,
-               static_cast<unsigned>(rc), DescribeStitchResult(rc));
+  if (rc == jpeg::kDamaged) {
+    std::fprintf(stderr,
+                 "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n"
+                 "kuvo-cli stitch-photo: %s was written, but parts of it are filled in\n",
+                 input.c_str(), rc, static_cast<unsigned>(rc), DescribeStitchResult(rc), output.c_str());
+    return 3;
+  }
+  const bool aboutOutput = rc == kStitchOutputExists || rc == kStitchOutputIsInput || rc == kStitchOutputNotAFile ||
+                           rc == jpeg::kWriteFailed || rc == kStitchOutOfMemory;
+  std::fprintf(stderr, "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n", (aboutOutput ? output : input).c_str(),
+               rc, static_cast<unsigned>(rc), DescribeStitchResult(rc));
   return 1;
 }
 

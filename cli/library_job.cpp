@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "export/job_arguments.h"
 
@@ -14,9 +16,14 @@ namespace kuvo::cli {
 
 namespace {
 
-std::atomic<bool> gInterrupted{false};
+// The signal that asked the job to stop, 0 while none did.
+std::atomic<int> gStopSignal{0};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void OnInterrupt(int) { gInterrupted.store(true); }
+void OnStopSignal(int sig) {
+  int expected = 0;
+  gStopSignal.compare_exchange_strong(expected, sig);
+}
 
 const char* ResultText(int result) {
   switch (result) {
@@ -31,6 +38,11 @@ const char* ResultText(int result) {
     case KUVO_CONVERT_ERR_NO_MEMORY: return "out of memory";
     case KUVO_CONVERT_ERR_BUSY: return "another job is running";
     case KUVO_CONVERT_ERR_CREATE_OUTPUT: return "Failed to create output file.";
+    case KUVO_CONVERT_ERR_INPUT_ENDED_EARLY:
+      return "the input's video ends before its stated length (a cut or damaged file); what there was is written";
+    case KUVO_CONVERT_ERR_OUTPUT_EXISTS: return "the output file exists already (give --overwrite to replace it)";
+    case KUVO_CONVERT_ERR_OUTPUT_IS_INPUT: return "the output is one of the input files; it is not written over";
+    case KUVO_CONVERT_ERR_TOO_LARGE: return "the video's frames are larger than 16384 pixels a side or 134 million pixels";
     default: return "Failed to convert.";
   }
 }
@@ -51,6 +63,8 @@ void DrawProgress(float percent, double elapsedSeconds) {
 
 }  // namespace
 
+std::string LibraryPath(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+
 bool BindConversionLibrary(engine::EngineTable* table) {
   const engine::BindingReport report = engine::BindEngine(table);
   if (!report.conversion_ready) {
@@ -69,13 +83,14 @@ exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table) {
 }
 
 int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
+  // Any of these stops the job the way the window's Stop button does: the
+  // library removes its unfinished output, the output's name is untouched.
   struct sigaction action = {};
-  struct sigaction previousInt = {}, previousTerm = {};
-  action.sa_handler = &OnInterrupt;
+  struct sigaction previous[std::size(kStopSignals)] = {};
+  action.sa_handler = &OnStopSignal;
   sigemptyset(&action.sa_mask);
-  gInterrupted.store(false);
-  sigaction(SIGINT, &action, &previousInt);
-  sigaction(SIGTERM, &action, &previousTerm);
+  gStopSignal.store(0);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &action, &previous[i]);
 
   exporter::LibraryJobRunner runner(ConversionCallsOf(table));
   exporter::JobResult result;
@@ -93,7 +108,7 @@ int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
   const auto start = std::chrono::steady_clock::now();
   bool stopSent = false;
   while (!done.load()) {
-    if (gInterrupted.load() && !stopSent) {
+    if (gStopSignal.load() && !stopSent) {
       runner.Stop();
       stopSent = true;
     }
@@ -103,16 +118,22 @@ int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
     }
     runner.WaitIdle(std::chrono::milliseconds(100));
   }
-  sigaction(SIGINT, &previousInt, nullptr);
-  sigaction(SIGTERM, &previousTerm, nullptr);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
   if (terminal) {
     if (result.outcome == exporter::JobOutcome::kDone) DrawProgress(100, 0);
     std::fputc('\n', stderr);
   }
 
   if (result.outcome == exporter::JobOutcome::kStopped) {
-    std::fprintf(stderr, "kuvo-cli: stopped; the partial output was deleted\n");
-    return 130;
+    const int sig = gStopSignal.load() ? gStopSignal.load() : SIGINT;
+    std::fprintf(stderr, "kuvo-cli: stopped (%s); nothing was written to %s\n", strsignal(sig),
+                 result.outputPath.c_str());
+    return 128 + sig;
+  }
+  if (result.code == KUVO_CONVERT_ERR_INPUT_ENDED_EARLY) {
+    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result.code), result.code);
+    std::printf("%s\n", result.outputPath.c_str());
+    return 3;
   }
   if (result.outcome == exporter::JobOutcome::kFailed) {
     std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result.code), result.code);

@@ -1,7 +1,8 @@
 #pragma once
 // Runs one conversion-library job for kuvo-cli: binds libconvert.so the way
 // the program does, shows progress with the time left on a terminal, and
-// turns Ctrl-C into stop_transcoding with the partial output deleted.
+// turns Ctrl-C (and TERM, HUP, QUIT) into stop_transcoding; the library
+// leaves nothing under the output's name.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "export/library_job.h"
 
 namespace kuvo::cli {
+
+// A path as the library's argument vector needs it: a name starting with
+// '-' would read as an option there, so it gets "./" in front.
+std::string LibraryPath(const std::string& path);
 
 // Binds the engine table; prints the problem and returns false when the
 // conversion library or one of its names is missing.
@@ -18,7 +23,8 @@ exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table);
 
 // Runs the job on the converter's job worker and waits. Returns the process
 // exit status: 0 (the output path is printed last), 1 on failure (with the
-// library's result), 130 when interrupted.
+// library's result), 3 when the output was written but the input ended
+// early (the path is printed too), 128 + the signal when a signal stopped it.
 int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job);
 
 }  // namespace kuvo::cli

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/window_commands.h"
 #include "platform/folders.h"
+#include "platform/safe_output.h"
 
 namespace kuvo::cli {
 
@@ -61,6 +62,9 @@ int HandOver(const char* name, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Outputs written in this process (stitch-photo) leave no temporary file
+  // behind when a signal ends it.
+  kuvo::InstallOutputCleanupOnSignals();
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;

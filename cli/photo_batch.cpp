@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "export/output_name.h"
+#include "jpeg/jpeg_codec.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
@@ -96,7 +97,9 @@ int StitchPhotoBatch(const std::string& outputDir, const std::vector<std::string
           char code[64];
           std::snprintf(code, sizeof code, "result %d (0x%X): ", rc, static_cast<unsigned>(rc));
           o.failure = code + std::string(DescribeStitchResult(rc));
-          ::unlink(o.output.c_str());  // the claimed name, empty or half written
+          // The claimed, still empty name goes; a damaged photo's picture
+          // stays (written, but reported as a failure).
+          if (rc != jpeg::kDamaged) ::unlink(o.output.c_str());
         }
       }
       progress.Done(inputs[i]);

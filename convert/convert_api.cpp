@@ -35,11 +35,11 @@ KUVO_EXPORT int32_t synth_trans(int32_t argc, char** argv, int32_t rotation, int
   JobOptions options;
   std::string error;
   if (!ParseJobOptions(argc, argv, &options, &error)) {
-    std::printf("libconvert: %s\n", error.c_str());
+    std::fprintf(stderr, "libconvert: %s\n", error.c_str());
     return KUVO_CONVERT_ERR_ARGUMENTS;
   }
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) {
-    std::printf("libconvert: rotation %d is not 0, 90, 180 or 270\n", rotation);
+    std::fprintf(stderr, "libconvert: rotation %d is not 0, 90, 180 or 270\n", rotation);
     return KUVO_CONVERT_ERR_ARGUMENTS;
   }
   JobControl control;

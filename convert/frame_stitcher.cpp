@@ -36,12 +36,12 @@ int FrameStitcher::Init(const std::string& input, int width, int height, int rot
   int r = ReadCalibrationRecord(input.c_str(), CameraFileKind::kVideo, &record);
   int32_t cameraType = 0;
   if (r != 0 || !ItemInt32(record.Find(kItemCameraType), &cameraType)) {
-    std::printf("libconvert: %s carries no calibration record (%d)\n", input.c_str(), r);
+    std::fprintf(stderr, "libconvert: %s carries no calibration record (%d)\n", input.c_str(), r);
     return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
   }
   const TLVItem* lens = record.Find(kItemLens);
   if (!LensItemFits(cameraType, lens)) {
-    std::printf("libconvert: camera type %d without usable lens parameters\n", cameraType);
+    std::fprintf(stderr, "libconvert: camera type %d without usable lens parameters\n", cameraType);
     return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
   }
   stitch::MapOptions options;
@@ -51,7 +51,11 @@ int FrameStitcher::Init(const std::string& input, int width, int height, int rot
   if (cameraType == 2) {
     DoubleFisheyeCameraPara para;
     if (width != 2 * height || !DecodeDoubleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) {
-      std::printf("libconvert: a dual-fisheye frame must be twice as wide as high (%dx%d)\n", width, height);
+      std::fprintf(stderr, "libconvert: a dual-fisheye frame must be twice as wide as high (%dx%d)\n", width, height);
+      return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+    }
+    if (CheckDoubleFisheyeCameraPara(para) != 0) {
+      std::fprintf(stderr, "libconvert: the lens values of %s are impossible\n", input.c_str());
       return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
     }
     impl_->lattice = !highQuality;
@@ -60,11 +64,15 @@ int FrameStitcher::Init(const std::string& input, int width, int height, int rot
   } else {
     SingleFisheyeCameraPara para;
     if (!DecodeSingleFisheyeCameraPara(lens->pValue, lens->usLen, &para)) return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+    if (CheckSingleFisheyeCameraPara(para) != 0) {
+      std::fprintf(stderr, "libconvert: the lens values of %s are impossible\n", input.c_str());
+      return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
+    }
     r = stitch::BuildSingleFisheyeMaps(para, width & ~1, height & ~1, rotation, options, &impl_->maps);
   }
   if (r == 1006) return KUVO_CONVERT_ERR_NO_MEMORY;
   if (r != 0) {
-    std::printf("libconvert: no stitching maps for this record and frame (%d)\n", r);
+    std::fprintf(stderr, "libconvert: no stitching maps for this record and frame (%d)\n", r);
     return KUVO_CONVERT_ERR_NOT_CAMERA_FILE;
   }
   impl_->strips = (outputHeight() + kStripRows - 1) / kStripRows;

@@ -90,6 +90,10 @@ bool ParseJobOptions(int argc, const char* const* argv, JobOptions* options, std
       o.stitch = true;
       continue;
     }
+    if (arg == "-n") {
+      o.keepExisting = true;
+      continue;
+    }
     static const std::set<std::string> kWithValue = {"-ss", "-i", "-t", "-c", "-f", "-b:v", "-r",
                                                       "-profile:v", "-preset", "-refs", "-bf"};
     if (!kWithValue.count(arg)) return fail("unknown option " + arg);

@@ -7,6 +7,8 @@
 // Encoder options: -b:v RATE, -r FPS, -profile:v NAME, -preset NAME,
 // -refs N, -bf N. "-d" says the input is a camera file to be stitched;
 // without it (and without -c copy) the frames are re-encoded as they are.
+// "-n", anywhere before the output, keeps an existing output file: the job
+// then fails instead of replacing it (as the ffmpeg tool's -n).
 // Anything else is refused: a vector the library does not understand must
 // fail loudly rather than produce a file the caller did not ask for.
 #include <cstdint>
@@ -30,6 +32,7 @@ struct EncoderSettings {
 struct JobOptions {
   JobKind kind = JobKind::kTranscode;
   bool stitch = false;                  // "-d"
+  bool keepExisting = false;            // "-n"
   std::optional<int64_t> startUs;       // "-ss", microseconds
   std::optional<int64_t> lengthUs;      // "-t", microseconds
   std::string input;                    // "-i": a media file, or the list of a merge

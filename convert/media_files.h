@@ -6,14 +6,21 @@
 //   ("http:...", "concat:...", "pipe:") is never interpreted;
 // - the output is always MP4 with its index ("moov") written once at the
 //   end, and spherical boxes allowed (see spherical_marking.h);
-// - a job that does not complete removes the partial output it created.
+// - the output is written through a SafeOutput (platform/safe_output.h): a
+//   private temporary file beside it, renamed onto its name only once
+//   complete, so a job that does not complete leaves nothing under the
+//   output's name and never changes a file that was there; an output that
+//   is one of the inputs is refused.
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include "convert/job_control.h"
+#include "convert/job_options.h"
+#include "platform/safe_output.h"
 
 namespace kuvo::convert {
 
@@ -37,31 +44,57 @@ class InputFile {
 class OutputFile {
  public:
   OutputFile() = default;
-  ~OutputFile();  // a file not Finish()ed successfully is removed
+  ~OutputFile();  // a file not Commit()ted is removed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Prepares the muxer; streams are added by the caller, then Begin().
-  // 0 or KUVO_CONVERT_ERR_NO_MEMORY.
-  int Prepare(const std::string& path, JobControl* control);
+  // `rules` say what the output must not be (the job's inputs) and whether
+  // an existing file may be replaced. 0 or KUVO_CONVERT_ERR_NO_MEMORY.
+  int Prepare(const std::string& path, JobControl* control, const OutputOptions& rules);
   AVFormatContext* ctx() const { return ctx_; }
   AVStream* AddStream();
-  // Creates the file and writes the header: 0, KUVO_CONVERT_ERR_CREATE_OUTPUT
-  // (cannot create) or KUVO_CONVERT_ERR_WRITE.
+  // Creates the temporary file and writes the header: 0,
+  // KUVO_CONVERT_ERR_CREATE_OUTPUT (cannot create), KUVO_CONVERT_ERR_OUTPUT_EXISTS,
+  // KUVO_CONVERT_ERR_OUTPUT_IS_INPUT or KUVO_CONVERT_ERR_WRITE.
   int Begin();
   // Interleaved write of a packet whose timestamps are in the output
   // stream's time base; 0 or KUVO_CONVERT_ERR_WRITE.
   int Write(AVPacket* packet);
-  // Writes the index and closes the file; 0 or KUVO_CONVERT_ERR_WRITE.
+  // Writes the index and closes the muxer; the file is complete under
+  // writtenPath() but not yet under path(). 0 or KUVO_CONVERT_ERR_WRITE.
   int Finish();
+  // Where the bytes are until Commit(), for a final touch by name (marking).
+  const std::string& writtenPath() const { return safe_.temporaryPath(); }
+  // Syncs and renames the finished file onto path(): 0, KUVO_CONVERT_ERR_WRITE
+  // or KUVO_CONVERT_ERR_OUTPUT_EXISTS.
+  int Commit();
   const std::string& path() const { return path_; }
 
  private:
   AVFormatContext* ctx_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  int fd_ = -1;  // safe_'s descriptor, for the I/O callbacks
+  SafeOutput safe_;
+  OutputOptions rules_;
   std::string path_;
-  bool created_ = false;
   bool finished_ = false;
 };
+
+// The output rules of a job: never one of `inputs`, and an existing file
+// replaced unless the vector said "-n".
+OutputOptions OutputRules(const JobOptions& options, std::vector<std::string> inputs);
+
+// Where the input says its video ends, in microseconds of the file's
+// clock (start time included): the stream's own duration, else the file's;
+// INT64_MAX when it says nothing.
+int64_t StatedVideoEndUs(const AVFormatContext* file, const AVStream* video);
+
+// True when the video, read to its end, stopped well before where the job's
+// range or the file's stated length says it should (a cut file whose index
+// still promises more). `reachedUs` is the end of the last frame read, in
+// the file's clock. Prints the diagnostic.
+bool EndedEarly(const AVFormatContext* file, const AVStream* video, const JobOptions& options, int64_t reachedUs);
 
 // Turns an FFmpeg error into a message for the diagnostics.
 std::string AvErrorText(int error);

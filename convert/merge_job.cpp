@@ -39,7 +39,7 @@ int OpenSource(const std::string& path, JobControl* control, Source* s) {
   int r = s->file.Open(path, control);
   if (r) return r == KUVO_CONVERT_ERR_INPUT ? KUVO_CONVERT_ERR_MERGE_INPUTS : r;
   if (!PickCopyStreams(s->file.ctx(), &s->video, &s->audio)) {
-    std::printf("libconvert: %s has no video\n", path.c_str());
+    std::fprintf(stderr, "libconvert: %s has no video\n", path.c_str());
     return KUVO_CONVERT_ERR_MERGE_INPUTS;
   }
   return 0;
@@ -99,7 +99,7 @@ int RunMerge(const JobOptions& options, JobControl* control) {
   std::vector<std::string> files;
   std::string error;
   if (!ReadConcatList(options.input, &files, &error)) {
-    std::printf("libconvert: %s\n", error.c_str());
+    std::fprintf(stderr, "libconvert: %s\n", error.c_str());
     return KUVO_CONVERT_ERR_MERGE_INPUTS;
   }
 
@@ -118,7 +118,7 @@ int RunMerge(const JobOptions& options, JobControl* control) {
     if (!SameKind(fc->streams[first.video]->codecpar, ic->streams[s.video]->codecpar) ||
         (first.audio < 0) != (s.audio < 0) ||
         (s.audio >= 0 && !SameKind(fc->streams[first.audio]->codecpar, ic->streams[s.audio]->codecpar))) {
-      std::printf("libconvert: %s differs from %s in its streams\n", files[i].c_str(), files[0].c_str());
+      std::fprintf(stderr, "libconvert: %s differs from %s in its streams\n", files[i].c_str(), files[0].c_str());
       return KUVO_CONVERT_ERR_MERGE_INPUTS;
     }
     if (ic->duration > 0) totalUs += ic->duration;
@@ -126,7 +126,9 @@ int RunMerge(const JobOptions& options, JobControl* control) {
   }
 
   OutputFile out;
-  if ((r = out.Prepare(options.output, control))) return r;
+  std::vector<std::string> inputs = files;
+  inputs.push_back(options.input);  // the list file is not written over either
+  if ((r = out.Prepare(options.output, control, OutputRules(options, inputs)))) return r;
   AVStream* outStreams[2] = {nullptr, nullptr};
   if ((r = AddCopiedStream(out.ctx(), fc->streams[first.video], &outStreams[0]))) return r;
   if ((r = CopySphericalV2(fc->streams[first.video], outStreams[0]))) return r;
@@ -236,7 +238,8 @@ int RunMerge(const JobOptions& options, JobControl* control) {
   }
   if ((r = out.Finish())) return r;
   // The V1 box lives in the "trak" a packet copy does not carry over.
-  if (allStitched && (r = MarkStitched(options.output))) return r;
+  if (allStitched && (r = MarkStitched(out.writtenPath()))) return r;
+  if ((r = out.Commit())) return r;
   control->Finish();
   return 0;
 }

@@ -10,7 +10,7 @@ namespace kuvo::convert {
 int MarkStitched(const std::string& path) {
   const int r = kuvo::MarkMp4Stitched(path.c_str());
   if (r != 0) {
-    std::printf("libconvert: cannot mark %s as stitched (0x%x)\n", path.c_str(), r);
+    std::fprintf(stderr, "libconvert: cannot mark %s as stitched (0x%x)\n", path.c_str(), r);
     // An unmarked file is not what the job promised: it does not stay.
     std::remove(path.c_str());
     return KUVO_CONVERT_ERR_WRITE;

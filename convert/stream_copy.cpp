@@ -1,5 +1,6 @@
 #include "convert/stream_copy.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "convert/media_files.h"
@@ -25,7 +26,7 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
   if (!PickCopyStreams(ic, &videoIndex, &audioIndex)) return KUVO_CONVERT_ERR_INPUT;
 
   OutputFile out;
-  if ((r = out.Prepare(options.output, control))) return r;
+  if ((r = out.Prepare(options.output, control, OutputRules(options, {options.input})))) return r;
   AVStream* outVideo = nullptr;
   AVStream* outAudio = nullptr;
   if ((r = AddCopiedStream(out.ctx(), ic->streams[videoIndex], &outVideo))) return r;
@@ -39,7 +40,7 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
   if (options.startUs && askedStart > 0) {
     const int64_t target = askedStart + (ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0);
     if (avformat_seek_file(ic, -1, INT64_MIN, target, target, 0) < 0) {
-      std::printf("libconvert: cannot seek to %lld us\n", static_cast<long long>(askedStart));
+      std::fprintf(stderr, "libconvert: cannot seek to %lld us\n", static_cast<long long>(askedStart));
     }
   }
   if ((r = out.Begin())) return r;
@@ -54,6 +55,8 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
   int64_t offsetUs = haveStart ? AV_NOPTS_VALUE : 0;
   bool videoDone = false, audioDone = audioIndex < 0;
 
+  bool readFailed = false, haveVideo = false;
+  int64_t videoReachedUs = fileStart;  // end of the last video packet read, file clock
   PacketHolder pkt;
   if (!pkt.p) return KUVO_CONVERT_ERR_NO_MEMORY;
   control->Report(0);
@@ -63,8 +66,10 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
     if (r == AVERROR_EOF) break;
     if (r < 0) {
       if (control->stopped()) return KUVO_CONVERT_ERR_STOPPED;
-      std::printf("libconvert: reading the input failed: %s\n", AvErrorText(r).c_str());
-      return KUVO_CONVERT_ERR_INPUT;
+      std::fprintf(stderr, "libconvert: reading the input failed: %s\n", AvErrorText(r).c_str());
+      if (!haveVideo) return KUVO_CONVERT_ERR_INPUT;
+      readFailed = true;  // a cut file: what was read is kept, and said so
+      break;
     }
     const bool isVideo = pkt.p->stream_index == videoIndex;
     const bool isAudio = pkt.p->stream_index == audioIndex;
@@ -74,6 +79,11 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
     }
     const AVStream* st = ic->streams[pkt.p->stream_index];
     const int64_t ptsUs = av_rescale_q(pkt.p->pts, st->time_base, us);
+    if (isVideo) {
+      haveVideo = true;
+      videoReachedUs = std::max(videoReachedUs, av_rescale_q(pkt.p->pts + std::max<int64_t>(0, pkt.p->duration),
+                                                             st->time_base, us));
+    }
     if (offsetUs == AV_NOPTS_VALUE) {
       // Audio ahead of the first video key frame is not kept.
       if (!isVideo || !(pkt.p->flags & AV_PKT_FLAG_KEY)) {
@@ -101,8 +111,12 @@ int RunStreamCopy(const JobOptions& options, JobControl* control) {
     if (isVideo && totalUs > 0) control->Report(100.0 * (ptsUs - offsetUs) / totalUs);
     if ((r = out.Write(pkt.p))) return r;
   }
+  const bool endedEarly =
+      !videoDone && (readFailed || EndedEarly(ic, ic->streams[videoIndex], options, videoReachedUs));
   if ((r = out.Finish())) return r;
-  if ((r = MarkStitched(options.output))) return r;
+  if ((r = MarkStitched(out.writtenPath()))) return r;
+  if ((r = out.Commit())) return r;
+  if (endedEarly) return KUVO_CONVERT_ERR_INPUT_ENDED_EARLY;
   control->Finish();
   return 0;
 }

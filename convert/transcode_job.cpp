@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "calibration/picture_limits.h"
 #include "convert/bounded_queue.h"
 #include "convert/frame_stitcher.h"
 #include "convert/huge_pages.h"
@@ -137,6 +138,9 @@ class Pipeline {
   }
   int error() const { return error_.load(); }
   int64_t framesOut() const { return framesOut_; }
+  // End of the last frame the decoder gave, in the stream's time base (after
+  // the stages have ended); AV_NOPTS_VALUE when none came.
+  int64_t lastFrameEnd() const { return lastTs_ == AV_NOPTS_VALUE ? lastTs_ : lastTs_ + lastDuration_; }
   bool videoEnded() const { return videoEnded_.load(); }
 
   AVPacket* TakePacketShell() {
@@ -249,7 +253,8 @@ class Pipeline {
   bool Keep(AVFrame* f) {
     int64_t ts = f->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE) ts = lastTs_ == AV_NOPTS_VALUE ? videoRange_.start : lastTs_ + 1;
-    lastTs_ = ts;
+    if (lastTs_ == AV_NOPTS_VALUE || ts >= lastTs_) lastDuration_ = f->pkt_duration > 0 ? f->pkt_duration : 0;
+    lastTs_ = lastTs_ == AV_NOPTS_VALUE ? ts : std::max(lastTs_, ts);
     if (ts >= videoRange_.end) {
       videoEnded_.store(true);
       return false;
@@ -358,6 +363,7 @@ class Pipeline {
   AVRational outRate_{0, 1};
   Range videoRange_;
   int64_t lastTs_ = AV_NOPTS_VALUE;
+  int64_t lastDuration_ = 0;
   int64_t lastIndex_ = -1;
   std::mutex muxMutex_;
 };
@@ -404,7 +410,7 @@ int OpenEncoder(const EncoderSettings& e, bool highQuality, int width, int heigh
   av_opt_set(c->priv_data, "x264-params", "sync-lookahead=0", 0);
   const int r = avcodec_open2(c, codec, nullptr);
   if (r < 0) {
-    std::printf("libconvert: cannot open the H.264 encoder: %s\n", AvErrorText(r).c_str());
+    std::fprintf(stderr, "libconvert: cannot open the H.264 encoder: %s\n", AvErrorText(r).c_str());
     return KUVO_CONVERT_ERR_ENCODER;
   }
   return 0;
@@ -423,6 +429,11 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   AVStream* vst = ic->streams[videoIndex];
   const int inWidth = vst->codecpar->width, inHeight = vst->codecpar->height;
   if (inWidth <= 0 || inHeight <= 0) return KUVO_CONVERT_ERR_INPUT;
+  if (!PictureSizeAllowed(inWidth, inHeight)) {
+    std::fprintf(stderr, "libconvert: %s has frames of %d x %d, more than the program takes\n",
+                 options.input.c_str(), inWidth, inHeight);
+    return KUVO_CONVERT_ERR_TOO_LARGE;
+  }
 
   std::unique_ptr<FrameStitcher> stitcher;
   int outWidth = inWidth & ~1, outHeight = inHeight & ~1;
@@ -454,7 +465,7 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   AVStream* outAudio = nullptr;
   Range audioRange;
   if (settings.encode) {
-    if ((r = out.Prepare(options.output, control))) return r;
+    if ((r = out.Prepare(options.output, control, OutputRules(options, {options.input})))) return r;
     const AVRational encTimeBase = outRate.num ? av_inv_q(outRate) : vst->time_base;
     if ((r = OpenEncoder(options.encoder, settings.highQuality, outWidth, outHeight, encTimeBase,
                          outRate.num ? outRate : inRate, out.ctx()->oformat->flags & AVFMT_GLOBALHEADER, &enc))) {
@@ -476,7 +487,7 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   if (videoRange.haveStart) {
     const int64_t target = fileStartUs + startUs;
     if (avformat_seek_file(ic, -1, INT64_MIN, target, target, 0) < 0) {
-      std::printf("libconvert: cannot seek; decoding from the beginning\n");
+      std::fprintf(stderr, "libconvert: cannot seek; decoding from the beginning\n");
     }
   }
   if (settings.encode && (r = out.Begin())) return r;
@@ -505,6 +516,7 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   });
 
   bool audioEnded = audioIndex < 0 || !outAudio;
+  bool readFailed = false;
   AVStream* ast = audioIndex >= 0 ? ic->streams[audioIndex] : nullptr;
   while (!pipe.error() && !(pipe.videoEnded() && audioEnded)) {
     AVPacket* p = pipe.TakePacketShell();
@@ -516,7 +528,14 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
     }
     if (e < 0) {
       pipe.ReturnPacketShell(p);
-      pipe.Fail(control->stopped() ? KUVO_CONVERT_ERR_STOPPED : KUVO_CONVERT_ERR_INPUT);
+      if (control->stopped()) {
+        pipe.Fail(KUVO_CONVERT_ERR_STOPPED);
+        break;
+      }
+      // A file cut or damaged in the middle: what was read is kept, and the
+      // job says that the input ended early.
+      std::fprintf(stderr, "libconvert: reading %s failed: %s\n", options.input.c_str(), AvErrorText(e).c_str());
+      readFailed = true;
       break;
     }
     if (p->stream_index == videoIndex && !pipe.videoEnded()) {
@@ -553,13 +572,21 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   if ((r = pipe.error())) return r;
   if (control->stopped()) return KUVO_CONVERT_ERR_STOPPED;
   if (pipe.framesOut() == 0) {
-    std::printf("libconvert: no video frame lies in the asked range\n");
+    std::fprintf(stderr, "libconvert: no video frame lies in the asked range\n");
     return KUVO_CONVERT_ERR_INPUT;
+  }
+  bool endedEarly = false;
+  if (!pipe.videoEnded()) {
+    const int64_t end = pipe.lastFrameEnd();
+    const int64_t reachedUs = end == AV_NOPTS_VALUE ? fileStartUs : av_rescale_q(end, vst->time_base, kMicro);
+    endedEarly = EndedEarly(ic, vst, options, reachedUs) || readFailed;
   }
   if (settings.encode) {
     if ((r = out.Finish())) return r;
-    if (stitcher && (r = MarkStitched(options.output))) return r;
+    if (stitcher && (r = MarkStitched(out.writtenPath()))) return r;
+    if ((r = out.Commit())) return r;
   }
+  if (endedEarly) return KUVO_CONVERT_ERR_INPUT_ENDED_EARLY;
   control->Finish();
   return 0;
 }

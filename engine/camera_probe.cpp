@@ -4,6 +4,7 @@
 #include "calibration/camera_file.h"
 #include "calibration/file_acceptance.h"
 #include "calibration/lens_uv_builders.h"
+#include "calibration/picture_limits.h"
 #include "calibration/spherical_metadata.h"
 #include "engine/mediainfo_binding.h"
 
@@ -18,6 +19,11 @@ int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float*
   mediainfo::QueryFrameSize(path, bImage, &width, &height);
   out->nWidth = width;
   out->nHeight = height;
+  // Refused before any frame of that size is allocated by the player.
+  if (width > 0 && height > 0 && !PictureSizeAllowed(width, height)) {
+    out->bTooLarge = true;
+    return 1;
+  }
   const FileAcceptance acceptance = DecideFileAcceptance(
       out->nCameraType, width, height, [&] { return (bImage ? IsStitchedJpeg(p) : IsStitchedMp4(p)) == 1; });
   out->nStartMode = acceptance.nStartMode;
@@ -34,6 +40,7 @@ int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float*
   }
   // The single-fisheye builder answers 1 for "built, new circle": only
   // codes of 1000 and above are failures.
+  out->nTableResult = result;
   if (result >= 1000) return 1;
   out->bLensTables = true;
   return 0;

@@ -15,6 +15,8 @@ struct CameraProbe {
   int32_t nHeight = 0;
   int32_t nStartMode = 2;   // 3 for a single fisheye, 2 otherwise
   bool bLensTables = false; // table A (and B for a dual fisheye) were built
+  int32_t nTableResult = 0; // the lens-table builder's result when it ran
+  bool bTooLarge = false;   // the frame is beyond calibration/picture_limits.h
   ViewModeSet modes = ViewModeSet::kNone;  // the view modes offered for it
 };
 

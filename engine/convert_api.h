@@ -23,6 +23,11 @@ void setposition_callback(kuvo_progress_fn callback, void* user);
  * reserved: 0; highQuality: 1 for the best resampling and encoder effort.
  * Returns 0 when the output is complete, KUVO_CONVERT_ERR_CREATE_OUTPUT when
  * the output file could not be created, another non-zero code on failure.
+ * Nothing appears under the output's name unless the job completes (a
+ * temporary file beside it is renamed at the end); an existing file of that
+ * name is replaced then, or kept with "-n" (KUVO_CONVERT_ERR_OUTPUT_EXISTS).
+ * KUVO_CONVERT_ERR_INPUT_ENDED_EARLY is the one failure that leaves an
+ * output: all there was, of an input cut short. Diagnostics go to stderr.
  */
 int32_t synth_trans(int32_t argc, char** argv, int32_t rotation, int32_t reserved, int32_t highQuality);
 
@@ -54,6 +59,11 @@ int32_t rescale_csconvert(const uint8_t* src, uint8_t* dst, int32_t srcWidth, in
 #define KUVO_CONVERT_ERR_NO_MEMORY (-1009)
 #define KUVO_CONVERT_ERR_BUSY (-1010)          /* another job is running in this process */
 #define KUVO_CONVERT_ERR_CREATE_OUTPUT (-1013) /* the output file could not be created */
+#define KUVO_CONVERT_ERR_INPUT_ENDED_EARLY (-1014) /* output written, but the input's video ends
+                                                      well before its stated length (cut file) */
+#define KUVO_CONVERT_ERR_OUTPUT_EXISTS (-1015) /* "-n" was given and the output exists */
+#define KUVO_CONVERT_ERR_OUTPUT_IS_INPUT (-1016) /* the output names an input, by any path */
+#define KUVO_CONVERT_ERR_TOO_LARGE (-1017)     /* the video's frame is larger than the program takes */
 
 /* Results of rescale_csconvert besides 0. */
 #define KUVO_RESCALE_ERR_ARGUMENTS (-1)

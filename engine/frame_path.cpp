@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "calibration/picture_limits.h"
 #include "engine/frame_size.h"
 #include "engine/vlc_player.h"
 #include "render/opengl_render.h"
@@ -28,11 +29,19 @@ unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, 
   if (!context) return 0;
   *opaque = context;
   const FrameSize size = FitFrameToPicture({*width, *height}, player->nWidth, player->nHeight);
+  // A frame beyond the program's limit is refused before its buffer is
+  // sized (width x height x 4 would not even fit the 32-bit count).
+  if (!PictureSizeAllowed(size.width, size.height)) {
+    std::fprintf(stderr, "frame of %u x %u refused: larger than the program shows\n", size.width, size.height);
+    delete context;
+    *opaque = player;
+    return 0;
+  }
   context->pRender = render;
   context->pPlayer = player;
   context->nWidth = size.width;
   context->nHeight = size.height;
-  context->nBytes = size.width * size.height * 4;
+  context->nBytes = static_cast<size_t>(size.width) * size.height * 4;
   context->pPixels = static_cast<uint8_t*>(std::malloc(context->nBytes));
   if (!context->pPixels) return 0;
   if (render) {

@@ -1,8 +1,15 @@
 #include "engine/mediainfo_binding.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/shared_library.h"
 #include "platform/text.h"
@@ -14,7 +21,10 @@ namespace {
 // MediaInfo's wide interface takes wchar_t strings on this platform.
 using NewFn = void* (*)();
 using DeleteFn = void (*)(void*);
-using OpenFn = size_t (*)(void*, const wchar_t*);
+using BufferInitFn = size_t (*)(void*, uint64_t fileSize, uint64_t fileOffset);
+using BufferContinueFn = size_t (*)(void*, uint8_t* buffer, size_t size);
+using BufferGoToFn = uint64_t (*)(void*);
+using BufferFinalizeFn = size_t (*)(void*);
 using CloseFn = void (*)(void*);
 using GetFn = const wchar_t* (*)(void*, int kind, size_t stream, const wchar_t* parameter, int info, int search);
 using OptionFn = const wchar_t* (*)(void*, const wchar_t* option, const wchar_t* value);
@@ -34,7 +44,21 @@ constexpr std::array<const char*, 28> kEntryNames = {
     "MediaInfo_State_Get", "MediaInfoList_State_Get", "MediaInfo_Count_Get",
     "MediaInfoList_Count_Get", "MediaInfoList_Count_Get_Files"};
 
-enum Entry { kNew = 0, kDelete = 2, kOpen = 4, kClose = 11, kOption = 15, kGet = 19 };
+enum Entry {
+  kNew = 0,
+  kDelete = 2,
+  kBufferInit = 6,
+  kBufferContinue = 7,
+  kBufferGoTo = 8,
+  kBufferFinalize = 9,
+  kClose = 11,
+  kOption = 15,
+  kGet = 19
+};
+
+// Bit 3 of Open_Buffer_Continue's answer: MediaInfo has read what it needs.
+constexpr size_t kBufferFinished = 0x08;
+constexpr size_t kBufferChunk = 64 * 1024;
 
 struct Binding {
   SharedLibrary library;
@@ -121,9 +145,40 @@ Handle::~Handle() {
   }
 }
 
+// MediaInfo's own file opening turns the wide name back into bytes through
+// the C library's locale, which fails for names outside ASCII under the C
+// locale. We open the file ourselves and hand MediaInfo its bytes, seeking
+// where it asks: any name the system can open works, in any locale.
 bool Handle::Open(const std::string& path) {
   if (!handle_) return false;
-  return EntryAs<OpenFn>(kOpen)(handle_, Utf8ToWide(path).c_str()) != 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> chunk(kBufferChunk);
+  EntryAs<BufferInitFn>(kBufferInit)(handle_, size, 0);
+  uint64_t position = 0;
+  for (;;) {
+    const ssize_t n = pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    position += static_cast<uint64_t>(n);
+    const size_t status = EntryAs<BufferContinueFn>(kBufferContinue)(handle_, chunk.data(), static_cast<size_t>(n));
+    if (status & kBufferFinished) break;
+    const uint64_t jump = EntryAs<BufferGoToFn>(kBufferGoTo)(handle_);
+    if (jump != static_cast<uint64_t>(-1)) {
+      if (jump >= size) break;
+      position = jump;
+      EntryAs<BufferInitFn>(kBufferInit)(handle_, size, position);
+    }
+  }
+  ::close(fd);
+  EntryAs<BufferFinalizeFn>(kBufferFinalize)(handle_);
+  return true;  // as MediaInfo_Open: the file could be read
 }
 
 void Handle::Close() {

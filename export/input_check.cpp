@@ -27,6 +27,8 @@ InputCheck CheckConvertInput(const std::string& path, bool isImage) {
   check.cameraType = probe.nCameraType;
   check.width = probe.nWidth;
   check.height = probe.nHeight;
+  check.tableResult = probe.nTableResult;
+  check.tooLarge = probe.bTooLarge;
   if (probe.nCameraType == 1 || probe.nCameraType == 2) {
     check.result = probe.bLensTables ? 0 : 1;
   } else if (probe.nCameraType == kCameraStoredHigh) {

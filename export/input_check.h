@@ -24,6 +24,11 @@ struct InputCheck {
   int32_t height = 0;
   // The record asks for the frames to be copied, not stitched.
   bool streamCopy = false;
+  // The lens-table builder's result when it ran (1000 and above: the record
+  // cannot be used, e.g. 1016 for lens values no camera has).
+  int32_t tableResult = 0;
+  // The frame is larger than calibration/picture_limits.h allows.
+  bool tooLarge = false;
 };
 
 InputCheck CheckConvertInput(const std::string& path, bool isImage);

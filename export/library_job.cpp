@@ -48,6 +48,13 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Results after which the file under the output's name is not a partial
+// output of this job: kept on purpose, or someone else's.
+bool LeavesOutputAlone(int code) {
+  return code == KUVO_CONVERT_ERR_INPUT_ENDED_EARLY || code == KUVO_CONVERT_ERR_OUTPUT_EXISTS ||
+         code == KUVO_CONVERT_ERR_OUTPUT_IS_INPUT;
+}
+
 JobResult RunOne(LibraryJobRunner::State& s, LibraryJob& job) {
   JobResult r;
   r.outputPath = job.outputPath;
@@ -71,7 +78,9 @@ JobResult RunOne(LibraryJobRunner::State& s, LibraryJob& job) {
   } else {
     r.outcome = r.code == 0 ? JobOutcome::kDone : JobOutcome::kFailed;
   }
-  if (r.outcome != JobOutcome::kDone && !existedBefore && !job.outputPath.empty()) {
+  // Our library never leaves a partial output (it renames only a complete
+  // file into place); this is for one that does.
+  if (r.outcome != JobOutcome::kDone && !existedBefore && !job.outputPath.empty() && !LeavesOutputAlone(r.code)) {
     unlink(job.outputPath.c_str());
   }
   for (const std::string& scratch : job.removeAfter) unlink(scratch.c_str());

@@ -4,8 +4,11 @@
 // them: the window thread starts a job and keeps drawing, reads the progress
 // once a second, may stop the job, and learns the outcome through a callback.
 //
-// The output named by a job exists afterwards only when the job completed:
-// a failed or stopped job leaves no partial file behind. Closing never
+// The output named by a job exists afterwards only when the job completed
+// (or, KUVO_CONVERT_ERR_INPUT_ENDED_EARLY, wrote all of an input cut short):
+// a failed or stopped job leaves no partial file behind. A file that was
+// there before, or that the library refused to replace or to write over
+// (KUVO_CONVERT_ERR_OUTPUT_EXISTS, _OUTPUT_IS_INPUT), is never removed. Closing never
 // waits without bound for a library that does not return: after the grace
 // period the worker is left to finish on its own (it owns what it touches).
 #include <chrono>
@@ -30,7 +33,7 @@ struct LibraryJob {
   std::vector<std::string> arguments;  // argv[0] "ffmpeg", ...
   int rotation = 0;
   int highQuality = 0;
-  std::string outputPath;  // removed again unless the job completes
+  std::string outputPath;  // removed again when the job leaves a partial one
   // Scratch files of the job (the merger's list), removed when it ends,
   // whatever the outcome.
   std::vector<std::string> removeAfter;

@@ -39,6 +39,9 @@ enum Result : int32_t {
   kDataEnded = 0x8010,       // the file ended inside a segment or inside the coded data
   kWriteFailed = 0x8020,     // the output file refused the encoded bytes
   kNotAvailable = 0x8040,    // rows asked for beyond the picture, or the picture is incomplete
+  kTooLarge = 0x8080,        // the declared size is beyond calibration/picture_limits.h
+  kDamaged = 0x8100,         // decoded, but the coded data was corrupt or ended before its
+                             // end marker: parts of the picture are filled in, not real
 };
 
 // Plain words for a result code, for diagnostics and the command line.
@@ -71,6 +74,8 @@ enum DecoderProperty : uint32_t {
   kDecOutputSize = 0x1006,       // get, 2 x int32: width, height after scaling (each >= 1)
   kDecImageSample = 0x100A,      // get, int32: ImageSample of the planes at the chosen scale
   kDecSamplingFactors = 0x100B,  // get, 2 x int32: luma samples per chroma sample across, down
+  kDecDamaged = 0x100F,          // get, int32: corrupt-data warnings so far (premature end of a
+                                 // segment, bad Huffman code, ...); non-zero means a damaged picture
   kDecReadBufferSize = 0x1012,   // set, int32 >= 16: bytes read from the file at a time
 };
 
@@ -101,7 +106,8 @@ struct DecoderSource {
 
 // Reads the headers. The markers are checked first, so a picture that uses an
 // unsupported process (lossless, hierarchical, arithmetic coding, DAC or an
-// unknown marker) is refused with kUnsupported before any pixel is decoded.
+// unknown marker) is refused with kUnsupported before any pixel is decoded;
+// one that declares a size beyond the program's limit with kTooLarge.
 int32_t CreateDecoder(const DecoderSource& source, Decoder** decoder);
 
 int32_t SetDecoderProperty(Decoder* decoder, uint32_t id, const void* value, size_t size);

@@ -4,10 +4,12 @@
 // is held (progressive pictures excepted: libjpeg-turbo keeps their
 // coefficients).
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "calibration/picture_limits.h"
 #include "jpeg/buffered_reader.h"
 #include "jpeg/jpeg_codec.h"
 #include "jpeg/libjpeg_errors.h"
@@ -239,6 +241,7 @@ int32_t CreateDecoder(const DecoderSource& source, Decoder** decoder) {
     const bool grey = d->info.num_components == 1 && d->info.jpeg_color_space == JCS_GRAYSCALE;
     const bool ycc = d->info.num_components == 3 && d->info.jpeg_color_space == JCS_YCbCr;
     if (!grey && !ycc) rc = kUnsupported;
+    if (rc == kOk && !PictureSizeAllowed(d->info.image_width, d->info.image_height)) rc = kTooLarge;
   }
   if (rc != kOk) {
     DestroyDecoder(d);
@@ -291,6 +294,12 @@ int32_t GetDecoderProperty(Decoder* d, uint32_t id, void* out, size_t size) {
       if (size != sizeof(int32_t)) return kBadArgument;
       std::memcpy(out, &d->scale, sizeof(int32_t));
       return kOk;
+    case kDecDamaged: {
+      if (size != sizeof(int32_t)) return kBadArgument;
+      const int32_t warnings = static_cast<int32_t>(std::min<long>(d->trap.manager.num_warnings, INT32_MAX));
+      std::memcpy(out, &warnings, sizeof(int32_t));
+      return kOk;
+    }
     case kDecOutputSize:
     case kDecImageSample:
     case kDecSamplingFactors: {

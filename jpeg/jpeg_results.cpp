@@ -11,6 +11,8 @@ const char* DescribeResult(int32_t code) {
     case kDataEnded: return "the JPEG data ended early";
     case kWriteFailed: return "the output file could not be written";
     case kNotAvailable: return "the requested rows are not available";
+    case kTooLarge: return "the picture declares a size larger than 16384 pixels a side or 134 million pixels";
+    case kDamaged: return "the picture's data is damaged or cut short; parts of it are filled in";
     default: return "unknown JPEG codec result";
   }
 }

@@ -11,9 +11,12 @@ void ExitWithCode(j_common_ptr info) {
   std::longjmp(trap->jump, 1);
 }
 
-// Corrupt-data warnings are recovered from by the library; nothing is printed.
+// Corrupt-data warnings are recovered from by the library; nothing is
+// printed, but they are counted: the caller reports the picture damaged.
 void Silent(j_common_ptr) {}
-void SilentLevel(j_common_ptr, int) {}
+void CountWarnings(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
 
 }  // namespace
 
@@ -21,7 +24,7 @@ jpeg_error_mgr* InstallErrorTrap(ErrorTrap& trap) {
   jpeg_std_error(&trap.manager);
   trap.manager.error_exit = ExitWithCode;
   trap.manager.output_message = Silent;
-  trap.manager.emit_message = SilentLevel;
+  trap.manager.emit_message = CountWarnings;
   trap.code = kOk;
   return &trap.manager;
 }

@@ -16,6 +16,7 @@
 #include "mp4/box_header.h"
 #include "mp4/container_result.h"
 #include "mp4/input_file.h"
+#include "platform/safe_output.h"
 
 namespace kuvo {
 
@@ -193,23 +194,14 @@ bool WriteAll(int fd, const Bytes& bytes) {
 }
 
 // Writes head + middle + tail into a temporary file beside `path` and renames
-// it over `path`.
+// it over `path` (platform/safe_output.h), keeping the file's permissions.
 int ReplaceFile(const char* path, const InputFile& file, uint64_t cutBegin, uint64_t cutEnd,
                 const Bytes& middle) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return kContainerCannotOpen;
-  std::string temp = std::string(path) + ".kuvo-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return kContainerCannotOpen;
-  bool ok = CopyRange(file, 0, cutBegin, fd) && WriteAll(fd, middle) &&
-            CopyRange(file, cutEnd, file.Size(), fd);
-  ok = ::fchmod(fd, st.st_mode & 07777) == 0 && ok;
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path) != 0) {
-    ::unlink(temp.c_str());
-    return kContainerCannotOpen;
-  }
+  SafeOutput out;
+  if (out.Open(path) != OutputStatus::kOk) return kContainerCannotOpen;
+  const bool ok = CopyRange(file, 0, cutBegin, out.fd()) && WriteAll(out.fd(), middle) &&
+                  CopyRange(file, cutEnd, file.Size(), out.fd());
+  if (!ok || out.Commit() != OutputStatus::kOk) return kContainerCannotOpen;
   return kContainerOk;
 }
 

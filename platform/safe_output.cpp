@@ -201,7 +201,10 @@ OutputStatus SafeOutput::Open(const std::string& finalPath, const OutputOptions&
   m_fd = fd;
   m_tempPath = temp;
   m_slot = RegisterTemporary(temp);
-  const unsigned mode = exists ? (existing.st_mode & 07777) : (options.mode & ~CurrentUmask() & 07777);
+  // A file that is replaced keeps its permissions; a link that is replaced
+  // says nothing about them (its target is not ours to copy).
+  const bool keepMode = exists && !S_ISLNK(link.st_mode);
+  const unsigned mode = keepMode ? (existing.st_mode & 07777) : (options.mode & ~CurrentUmask() & 07777);
   if (fchmod(fd, mode) != 0) return Fail(OutputStatus::kCannotCreate, errno);
   return OutputStatus::kOk;
 }

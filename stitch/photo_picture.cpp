@@ -123,6 +123,9 @@ int32_t Decode(FILE* file, Picture420* picture, DecodeProgress* progress) {
       }
     if (progress && row + rows < h) progress->Publish(row + rows);
   }
+  int32_t warnings = 0;
+  if ((rc = jpeg::GetDecoderProperty(raw, jpeg::kDecDamaged, &warnings, 4)) != 0) return rc;
+  picture->damaged = warnings != 0;
   if (h != picture->height)
     std::memcpy(picture->planes[0] + static_cast<size_t>(h) * picture->strides[0],
                 picture->planes[0] + static_cast<size_t>(h - 1) * picture->strides[0], picture->width);

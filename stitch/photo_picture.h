@@ -20,6 +20,9 @@ struct Picture420 {
   std::unique_ptr<uint8_t[], Free> buffer;  // luma, then Cb, then Cr
   uint8_t* planes[3] = {};
   int strides[3] = {};
+  // The coded data was corrupt or ended before its end marker: the decoder
+  // filled in what was missing (jpeg::kDamaged).
+  bool damaged = false;
 
   // Allocates planes for width x height (rounded up to even); false when
   // memory runs out.
@@ -48,6 +51,7 @@ class DecodeProgress {
 // 4:2:0 on the way (every second chroma row; every second sample of every
 // second row). Odd sizes repeat the last column and row. Returns 0, a codec
 // result code, 1011 for other chroma layouts, or 1004 when memory runs out.
+// A picture decoded from damaged data returns 0 with `damaged` set.
 // With `progress`, rows are published as they are decoded and Finish is
 // called with the result.
 int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress = nullptr);

@@ -19,6 +19,7 @@
 #include "calibration/lens_records.h"
 #include "jpeg/image_size.h"
 #include "jpeg/jpeg_codec.h"
+#include "platform/safe_output.h"
 #include "stitch/lattice_cache.h"
 #include "stitch/lattice_maps.h"
 #include "stitch/lattice_reach.h"
@@ -56,17 +57,39 @@ struct Camera {
   DoubleFisheyeCameraPara dual{};
 };
 
-Camera ReadCamera(const char* path) {
-  Camera camera;
+// The converter's input check, as far as a photo needs it: no record at
+// all, or one of a camera that stores panoramas, takes the unmapped path;
+// a record that is there but cannot be used is refused with its result.
+int32_t ReadCamera(const char* path, Camera* camera) {
   auto mode = std::make_unique<JpegCameraMode>();
   const int32_t type = ReadJpegCameraMode(path, mode.get());
-  if (type == kCameraSingleFisheye &&
-      DecodeSingleFisheyeCameraPara(mode->singleFisheye, sizeof mode->singleFisheye, &camera.single))
-    camera.type = type;
-  if (type == kCameraDualFisheye &&
-      DecodeDoubleFisheyeCameraPara(mode->doubleFisheye, sizeof mode->doubleFisheye, &camera.dual))
-    camera.type = type;
-  return camera;
+  if (type == kCameraSingleFisheye) {
+    if (!DecodeSingleFisheyeCameraPara(mode->singleFisheye, sizeof mode->singleFisheye, &camera->single))
+      return kCalibModeLensBad;
+    camera->type = type;
+    return kCalibOk;
+  }
+  if (type == kCameraDualFisheye) {
+    if (!DecodeDoubleFisheyeCameraPara(mode->doubleFisheye, sizeof mode->doubleFisheye, &camera->dual))
+      return kCalibModeLensBad;
+    camera->type = type;
+    return kCalibOk;
+  }
+  if (type == kCalibNoPath) return kCalibOk;  // no Exif record: nothing to map with
+  if (type == kCalibModeTypeBad && ReadCameraType(path) == kCameraReportedHigh) return kCalibOk;
+  return type;
+}
+
+int32_t StitchResultFor(OutputStatus status) {
+  switch (status) {
+    case OutputStatus::kOk: return 0;
+    case OutputStatus::kExists: return kStitchOutputExists;
+    case OutputStatus::kSameAsInput: return kStitchOutputIsInput;
+    case OutputStatus::kNotAFile: return kStitchOutputNotAFile;
+    case OutputStatus::kCannotCreate: return kStitchOutOfMemory;
+    case OutputStatus::kWriteFailed: return jpeg::kWriteFailed;
+  }
+  return jpeg::kWriteFailed;
 }
 
 // Prepares the maps on a helper thread while the caller decodes: the
@@ -173,10 +196,11 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
 }
 
 int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
-               bool* outputCreated) {
+               bool replaceExisting) {
   if (!inputPath || !outputPath) return kStitchNoPath;
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
-  const Camera camera = ReadCamera(inputPath);
+  Camera camera;
+  if (const int32_t refused = ReadCamera(inputPath, &camera); refused != kCalibOk) return refused;
 
   File input(std::fopen(inputPath, "rb"));
   if (!input) return kStitchCannotOpenInput;
@@ -185,6 +209,16 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   if (rc != 0) return rc;
   if (camera.type == 0 && size[0] != 2 * size[1]) return kStitchNotPanorama;
   if (std::fseek(input.get(), 0, SEEK_SET) != 0) return kStitchCannotOpenInput;
+
+  // Refused outputs are refused before the work; nothing is written under
+  // the output's name until the picture is complete.
+  SafeOutput output;
+  OutputOptions rules;
+  rules.replaceExisting = replaceExisting;
+  rules.inputs = {inputPath};
+  if (const OutputStatus status = output.Open(outputPath, rules); status != OutputStatus::kOk) {
+    return StitchResultFor(status);
+  }
 
   // The maps need only the sizes; build them while the photo decodes. A
   // dual-fisheye photo is remapped and encoded strip by strip as soon as the
@@ -237,10 +271,9 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
     picture = &stitched;
   }
 
-  File output(std::fopen(outputPath, "wb"));
-  if (!output) return kStitchOutOfMemory;
-  *outputCreated = true;
-  const jpeg::FrameDescription frame{output.get(), outWidth, outHeight,
+  FILE* stream = output.Stream();
+  if (!stream) return kStitchOutOfMemory;
+  const jpeg::FrameDescription frame{stream, outWidth, outHeight,
                                      {picture->planes[0], picture->planes[1], picture->planes[2]},
                                      {picture->strides[0], picture->strides[1], picture->strides[2]},
                                      jpeg::MallocAllocator()};
@@ -264,25 +297,28 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   // A decoding failure outranks what it caused, even one in rows no strip read.
   if (const int32_t result = decoded(); result != 0) return result;
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
-  if (rc == 0) build.Keep();
-  return rc;
+  if (rc != 0) return rc;  // the SafeOutput removes what was written
+  if (const OutputStatus status = output.Commit(); status != OutputStatus::kOk) return StitchResultFor(status);
+  build.Keep();
+  // Kept, so the user can look at it, but not called a success.
+  return source.damaged ? jpeg::kDamaged : 0;
 }
 
 }  // namespace
 
-int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode) {
-  int32_t rc;
-  bool outputCreated = false;
+int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
+                   bool replaceExisting) {
   try {
-    rc = Stitch(inputPath, outputPath, rotation, qualityMode, &outputCreated);
+    return Stitch(inputPath, outputPath, rotation, qualityMode, replaceExisting);
   } catch (const std::bad_alloc&) {
-    rc = kStitchOutOfMemory;
+    return kStitchOutOfMemory;
   } catch (const std::system_error&) {  // no thread could be started
-    rc = kStitchOutOfMemory;
+    return kStitchOutOfMemory;
   }
-  // A failed stitch leaves no half-written picture behind.
-  if (rc != 0 && outputCreated) std::remove(outputPath);
-  return rc;
+}
+
+int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode) {
+  return StitchJpeg(inputPath, outputPath, rotation, qualityMode, true);
 }
 
 const char* DescribeStitchResult(int32_t code) {
@@ -293,7 +329,12 @@ const char* DescribeStitchResult(int32_t code) {
     case kStitchOutOfMemory: return "out of memory, or the output file cannot be created";
     case kStitchChromaUnsupported: return "the photo's chroma layout is not 4:2:0, 4:2:2 or 4:4:4";
     case kStitchNotPanorama: return "the photo has no calibration record and is not a 2:1 panorama";
-    case kCalibLensItemBad: return "the photo's lens record cannot be used";
+    case kStitchOutputExists: return "the output file exists already (give --overwrite to replace it)";
+    case kStitchOutputIsInput: return "the output is the input file itself; it is not written over";
+    case kStitchOutputNotAFile: return "the output names a folder or another thing that is not a file";
+    case kCalibModeLensBad: return "the photo's lens item is missing or of the wrong length";
+    case kCalibModeTypeBad: return "the photo's calibration record names no camera type that is stitched (1 or 2)";
+    case kCalibModeUuidBad: return "the photo's calibration record has no usable camera id";
     default: return code >= 0x8000 ? jpeg::DescribeResult(code) : DescribeCalibrationResult(code);
   }
 }

@@ -63,13 +63,15 @@ TEST_F(OutputFolder, LongFileIsCutAt255Characters) {
   EXPECT_EQ(folder.substr(0, 3), "abc");
 }
 
-TEST_F(OutputFolder, EmptyFileGivesEmptyFolderAndMissingFileTheCreatedDefault) {
+TEST_F(OutputFolder, EmptyOrMissingFileGivesTheCreatedDefault) {
+  const std::string expected = (base_ / "home" / "Kuvo Player").string() + "/";
+  // An empty file is "no folder chosen", never the current directory.
   std::ofstream(SettingsFilePath(), std::ios::binary).close();
-  EXPECT_EQ(LoadOutputFolder(), "");
+  EXPECT_EQ(LoadOutputFolder(), expected);
 
   fs::remove(SettingsFilePath());
   const std::string folder = LoadOutputFolder();
-  EXPECT_EQ(folder, (base_ / "home" / "Kuvo Player").string() + "/");
+  EXPECT_EQ(folder, expected);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::exists(SettingsFilePath()));  // the default is not stored
 }
@@ -81,8 +83,12 @@ TEST_F(OutputFolder, PlantedLinkIsNeitherReadNorWrittenThrough) {
   fs::create_symlink(victim, settings);
   std::u16string folder;
   EXPECT_FALSE(ReadSettingsFile(settings, &folder));
-  EXPECT_FALSE(SaveOutputFolder("/elsewhere"));
+  // Saving replaces the link by a file of ours; the link's target is untouched.
+  EXPECT_TRUE(SaveOutputFolder("/elsewhere"));
   EXPECT_EQ(Slurp(victim.string()), "precious");
+  EXPECT_FALSE(fs::is_symlink(settings));
+  EXPECT_EQ(LoadOutputFolder(), "/elsewhere");
+  EXPECT_EQ(fs::status(settings).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(OutputFolder, SettingsLiveInThePrivateConfigFolderThatOutlivesALogout) {

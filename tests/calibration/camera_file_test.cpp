@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
@@ -195,15 +196,21 @@ TEST_F(CameraFile, JpegCameraModeKeepsLensAndUuid) {
     return Jpeg({fixtures::ExifSegment(fixtures::StoredRecord(items))});
   };
   JpegCameraMode mode;
-  auto dual = fixtures::LensItem(1656, 3);
+  auto dual = fixtures::DualLensItem();
+  dual.value.resize(1656, 0xAB);  // the last four bytes are not read
   ASSERT_EQ(ReadJpegCameraMode(photo({fixtures::UuidItem(uuid), fixtures::CameraTypeItem(2), dual}).c_str(), &mode), 2);
   EXPECT_EQ(mode.cameraType, 2);
   EXPECT_EQ(0, std::memcmp(mode.doubleFisheye, dual.value.data(), kDualLensSize));
   EXPECT_EQ(std::string(mode.uuid), uuid);
-  auto single = fixtures::LensItem(28, 4);
+  auto single = fixtures::SingleLensItem();
   ASSERT_EQ(ReadJpegCameraMode(photo({fixtures::CameraTypeItem(1), single, fixtures::UuidItem("x")}).c_str(), &mode), 1);
   EXPECT_EQ(0, std::memcmp(mode.singleFisheye, single.value.data(), kSingleLensSize));
 
+  SingleFisheyeCameraPara broken{};
+  broken.stPfCenter = {960, 540, std::numeric_limits<float>::infinity()};
+  Bytes brokenBytes(kSingleFisheyeParaSize);
+  EncodeSingleFisheyeCameraPara(broken, brokenBytes.data());
+  const auto infiniteCircle = fixtures::LensItem(brokenBytes);
   struct Case { const char* name; std::vector<fixtures::RecordItem> items; int expected; };
   const Case cases[] = {
       {"lens 1660", {fixtures::UuidItem(uuid), fixtures::CameraTypeItem(2), fixtures::LensItem(1660)}, kCalibModeLensBad},
@@ -213,6 +220,7 @@ TEST_F(CameraFile, JpegCameraModeKeepsLensAndUuid) {
       {"no type", {fixtures::UuidItem(uuid), fixtures::LensItem(28)}, kCalibModeTypeBad},
       {"no uuid", {fixtures::CameraTypeItem(1), fixtures::LensItem(28)}, kCalibModeUuidBad},
       {"uuid of 37", {fixtures::UuidItem(uuid + "0"), fixtures::CameraTypeItem(1), fixtures::LensItem(28)}, kCalibModeUuidBad},
+      {"radius not finite", {fixtures::UuidItem(uuid), fixtures::CameraTypeItem(1), infiniteCircle}, kCalibLensValuesBad},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadJpegCameraMode(photo(c.items).c_str(), &mode), c.expected) << c.name;
 

@@ -6,6 +6,10 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "engine/mediainfo_binding.h"
 #include "scratch_dir.h"
 #include "tools/fixtures/camera_files.h"
@@ -20,6 +24,14 @@ struct Result {
   int status = -1;
   std::string out;
 };
+
+QJsonObject ParseObject(const std::string& text) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+  EXPECT_TRUE(doc.isObject()) << text;
+  return doc.object();
+}
 
 Result Probe(const std::string& args) {
   const std::string command = std::string(KUVO_CLI) + " probe " + args + " 2>&1";
@@ -61,12 +73,42 @@ TEST_F(ProbeCommand, AnswersInJsonOnEveryKindOfFile) {
   for (const auto& c : cases) {
     const Result r = Probe("--json " + Quoted(c.path));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.front(), '{');
-    EXPECT_NE(r.out.find("\"camera_type\": " + std::to_string(c.type) + ","), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(std::string("\"stitched\": ") + (c.stitched ? "true" : "false")), std::string::npos) << r.out;
+    const QJsonObject o = ParseObject(r.out);
+    EXPECT_EQ(o.value("camera_type").toInt(-99), c.type) << r.out;
+    EXPECT_EQ(o.value("stitched").toBool(!c.stitched), c.stitched) << r.out;
+    EXPECT_EQ(o.value("file").toString().toStdString(), c.path);
     const int w = mediaInfo ? c.width : 0, h = mediaInfo ? c.height : 0;
-    EXPECT_NE(r.out.find("\"width\": " + std::to_string(w) + ", \"height\": " + std::to_string(h)),
-              std::string::npos) << r.out;
+    EXPECT_EQ(o.value("width").toInt(-1), w) << r.out;
+    EXPECT_EQ(o.value("height").toInt(-1), h) << r.out;
+  }
+}
+
+// Whatever the name, the answer is one valid JSON object naming the file.
+TEST_F(ProbeCommand, JsonHoldsAnyName) {
+  std::string error;
+  const Bytes photo = [&] {
+    const std::string path = PathOf("seed.jpg");
+    EXPECT_TRUE(fixtures::WriteCameraPhoto(path, fixtures::TestPattern(64, 32),
+                                           fixtures::StoredRecord(fixtures::CameraItems(2)), false, &error));
+    return fixtures::ReadFile(path);
+  }();
+  struct Case { const char* name; bool utf8; };
+  const Case cases[] = {
+      {"quote\"back\\slash.jpg", true}, {"line\nbreak\ttab.jpg", true}, {"фото é 照片.jpg", true},
+      {"bad\xff\xfe.jpg", false}, {"-dash.jpg", true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, photo);
+    const Result r = Probe("--json -- " + Quoted(path));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const QJsonObject o = ParseObject(r.out);
+    EXPECT_EQ(o.value("camera_type").toInt(), 2) << c.name;
+    if (c.utf8) {
+      EXPECT_EQ(o.value("file").toString().toStdString(), path);
+      EXPECT_FALSE(o.contains("file_bytes_hex"));
+    } else {
+      EXPECT_EQ(QByteArray::fromHex(o.value("file_bytes_hex").toString().toLatin1()).toStdString(), path);
+    }
   }
 }
 
@@ -92,10 +134,10 @@ TEST_F(ProbeCommand, ExplainsCodesInPlainWords) {
 TEST_F(ProbeCommand, RefusesWhatItCannotOpen) {
   Result r = Probe(Quoted(PathOf("missing.mp4")));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("No such file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(PathOf("missing.mp4") + ": no such file"), std::string::npos) << r.out;
   r = Probe(Quoted(dir_.string()));
   EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("is a folder"), std::string::npos) << r.out;
   r = Probe("");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("usage"), std::string::npos);

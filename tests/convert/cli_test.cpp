@@ -1,5 +1,5 @@
 // kuvo-cli convert and merge as a user runs them: names, exit status, the
-// output path printed last, and Ctrl-C leaving nothing behind.
+// output path printed last, and a stop by a signal leaving nothing behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "calibration/spherical_metadata.h"
+#include "platform/safe_output.h"
 #include "tests/convert/camera_video.h"
 #include "tests/convert/media_probe.h"
 
@@ -36,6 +37,19 @@ std::set<std::string> FilesIn(const std::string& dir) {
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] != '.') names.insert(e->d_name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// Hidden files too: a temporary file left behind must show.
+std::set<std::string> EverythingIn(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.insert(name);
     }
     closedir(d);
   }
@@ -103,29 +117,34 @@ TEST(KuvoCli, ConvertNamesOutputsAndMergeJoinsThem) {
   EXPECT_EQ(status, 2);
 }
 
-TEST(KuvoCli, InterruptStopsTheJobAndDeletesThePartialOutput) {
+// A stop by any of the signals a user or a session sends leaves the folder
+// as it was: no output, no temporary file.
+TEST(KuvoCli, SignalsStopTheJobAndLeaveNothing) {
   TempDir dir;
   const std::string in = CameraClip(dir, "long.mp4", 1024, 240);
   ASSERT_FALSE(HasFailure());
-  const std::set<std::string> before = FilesIn(dir.path);
+  const std::set<std::string> before = EverythingIn(dir.path);
 
   const std::string cli = Cli();
-  const char* argv[] = {cli.c_str(), "convert", in.c_str(), "--output-dir", dir.path.c_str(), "--quality", "high",
-                        nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  // Wait until the output exists, so the stop comes in the middle of a job.
-  const std::string output = dir.path + "long_kuvo_0.mp4";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!FileExists(output) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    const char* argv[] = {cli.c_str(), "convert", in.c_str(), "--output-dir", dir.path.c_str(), "--quality", "high",
+                          nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Wait until the job writes, so the stop comes in the middle of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& name : EverythingIn(dir.path)) writing = writing || IsOutputLeftoverName(name);
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(writing) << "signal " << sig;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    EXPECT_EQ(EverythingIn(dir.path), before) << "signal " << sig;
   }
-  ASSERT_TRUE(FileExists(output));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(FilesIn(dir.path), before);
 }

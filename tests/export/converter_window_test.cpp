@@ -10,11 +10,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "calibration/spherical_metadata.h"
 #include "export/windows/composite_dlg.h"
 #include "export/windows/multi_composite_dlg.h"
 #include "export/windows/transcode_preview_dlg.h"
+#include "platform/safe_output.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/export/window_test_support.h"
 #include "tests/player/player_test_support.h"
@@ -99,7 +101,15 @@ TEST_F(ConverterWindow, CloseDuringAJobAsksCancelsAndEndsTheWorker) {
   ControlById<QComboBox>(&converter, 1097)->setCurrentIndex(2);
   Click(&converter, 1157);
   const std::string out = m_folder + "long_kuvo_0.mp4";
-  ASSERT_TRUE(WaitFor([&] { return test::FileExists(out); }, 30000));
+  // The job writes beside the output's name until it completes.
+  auto writing = [&] {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(m_folder, ignored)) {
+      if (IsOutputLeftoverName(e.path().filename().string())) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitFor(writing, 30000));
 
   m_answerOk = false;  // "Cancel" to the question keeps the window and the job
   Click(&converter, 1151);
@@ -115,6 +125,7 @@ TEST_F(ConverterWindow, CloseDuringAJobAsksCancelsAndEndsTheWorker) {
   EXPECT_EQ(converter.result(), QDialog::Accepted);
   test::Pump(100);
   EXPECT_FALSE(test::FileExists(out));
+  EXPECT_FALSE(writing());
 }
 
 TEST_F(ConverterWindow, PhotoJobAndTheRefusals) {

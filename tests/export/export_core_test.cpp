@@ -157,6 +157,8 @@ TEST_F(JobRunner, OutcomesAndWhatTheyLeaveBehind) {
   };
   const Case cases[] = {{0, false, JobOutcome::kDone, true},
                         {KUVO_CONVERT_ERR_WRITE, false, JobOutcome::kFailed, false},
+                        // All of an input cut short: written on purpose, not a success.
+                        {KUVO_CONVERT_ERR_INPUT_ENDED_EARLY, false, JobOutcome::kFailed, true},
                         {0, true, JobOutcome::kStopped, false}};
   for (const Case& c : cases) {
     fake::Reset(c.libraryResult, false);

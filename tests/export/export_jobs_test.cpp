@@ -114,7 +114,8 @@ TEST(ExportJobs, StopInTheMiddleLeavesNoFile) {
   ASSERT_TRUE(runner.Start(job, [&](const JobResult& r) { seen = r; }));
   for (int i = 0; i < 3000 && runner.Progress() <= 0; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GT(runner.Progress(), 0.0f) << "the job never reported progress";
-  ASSERT_TRUE(test::FileExists(output));
+  // Written beside its name until complete: nothing under the name yet.
+  EXPECT_FALSE(test::FileExists(output));
   ASSERT_TRUE(runner.StopAndWait(LibraryJobRunner::kStopGrace));
   EXPECT_EQ(seen.outcome, JobOutcome::kStopped);
   EXPECT_FALSE(test::FileExists(output));

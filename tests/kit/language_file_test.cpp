@@ -92,7 +92,10 @@ TEST_F(LanguageFileTest, NeverWritesThroughALinkOrIntoADirectory) {
   const fs::path target = dir_ / "target";
   std::ofstream(target.string()) << "keep";
   fs::create_symlink(target, path_);
-  EXPECT_NE(WriteLanguageFile(path_, kLanguageIdChinese), 0);
+  // The link is replaced by a file of ours; what it pointed to is untouched.
+  EXPECT_EQ(WriteLanguageFile(path_, kLanguageIdChinese), 0);
+  EXPECT_FALSE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadLanguageFile(path_), kLanguageIdChinese);
   std::ifstream in(target.string());
   std::string kept;
   in >> kept;

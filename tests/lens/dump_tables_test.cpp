@@ -77,7 +77,7 @@ TEST_F(DumpTables, SingleFisheyePhotoAndRefusals) {
   int status = -1;
   std::string text = RunProbe("--json --dump-tables '" + PathOf("s") + "' '" + photo + "'", &status);
   EXPECT_EQ(status, 0) << text;
-  EXPECT_NE(text.find("\"rows\": 49"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"rows\":49"), std::string::npos) << text;
   const std::vector<float> uv = ReadFloats(PathOf("s/table_a.f32"));
   ASSERT_EQ(uv.size(), size_t(kSingleTableFloats));
   std::vector<float> want(kSingleTableFloats);

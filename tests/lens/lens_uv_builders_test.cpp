@@ -2,6 +2,8 @@
 // the record travels through the MP4 and JPEG readers like a camera's.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <vector>
 
@@ -76,6 +78,13 @@ TEST_F(LensBuilders, DualResultCodes) {
   const Bytes lens = DualLensBytes(para);
   DoubleFisheyeCameraPara tooMany = para;
   tooMany.lPointNum = 51;
+  // Values no camera has are refused before any arithmetic uses them.
+  auto with = [&](auto change) {
+    DoubleFisheyeCameraPara p = para;
+    change(p);
+    return std::vector<RecordItem>{fixtures::CameraTypeItem(2), fixtures::LensItem(DualLensBytes(p))};
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* what;
     std::vector<RecordItem> items;
@@ -88,6 +97,15 @@ TEST_F(LensBuilders, DualResultCodes) {
       {"lens item of 1660 bytes", {fixtures::CameraTypeItem(2), fixtures::LensItem(1660)}, 1009},
       {"single-fisheye lens item", {fixtures::CameraTypeItem(2), fixtures::LensItem(28)}, 1009},
       {"more than 50 seam segments", {fixtures::CameraTypeItem(2), fixtures::LensItem(DualLensBytes(tooMany))}, 1009},
+      {"infinite field of view", with([&](auto& p) { p.fFov = inf; }), 1016},
+      {"negative field of view", with([&](auto& p) { p.fFov = -200; }), 1016},
+      {"field of view beyond a full turn", with([&](auto& p) { p.fFov = 1e9f; }), 1016},
+      {"centre not a number", with([&](auto& p) { p.stPoint1.x = nan; }), 1016},
+      {"negative radius", with([&](auto& p) { p.stPoint2.r = -470; }), 1016},
+      {"huge centre", with([&](auto& p) { p.stPoint2.y = 1e30f; }), 1016},
+      {"ratio zero", with([&](auto& p) { p.fRatio = 0; }), 1016},
+      {"negative seam count", with([&](auto& p) { p.lPointNum = -1; }), 1016},
+      {"seam point not a number", with([&](auto& p) { test::AddSeamSegments(&p); p.mstPf2[3].y1 = nan; }), 1016},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuildDualFisheyeUV(CameraFileKind::kVideo, Video(c.items).c_str(), 1920, 960, a.data(), b.data()),

@@ -40,8 +40,7 @@ TEST_F(StitchPhotoCliTest, StitchesAndExplainsFailures) {
 
   const Outcome missing = RunCli(PathOf("nothing.jpg") + " " + PathOf("x.jpg"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("1001"), std::string::npos) << missing.output;
-  EXPECT_NE(missing.output.find("cannot be opened"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find(PathOf("nothing.jpg") + ": no such file"), std::string::npos) << missing.output;
 
   for (const char* bad : {"--rotation 45", "--quality best", "--frobnicate"}) {
     const Outcome usage = RunCli(photo + " " + PathOf("y.jpg") + " " + bad);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/safe_output.h"
+
 namespace kuvo::ui {
 
 namespace {
@@ -66,25 +68,17 @@ std::optional<uint32_t> ReadLanguageFile(const std::string& path) {
 }
 
 int WriteLanguageFile(const std::string& path, uint32_t id) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-  if (file.fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
   const uint8_t bytes[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                             static_cast<uint8_t>(id >> 24)};
-  size_t done = 0;
-  while (done < sizeof bytes) {
-    const ssize_t n = ::write(file.fd, bytes + done, sizeof bytes - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  const int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0) return errno;
+  // Written beside the old file and renamed over it: a full disk or a
+  // crash leaves the old choice, never an empty file. A link in its place
+  // is replaced, not followed.
+  OutputOptions options;
+  options.mode = 0600;
+  SafeOutput out;
+  if (out.Open(path, options) != OutputStatus::kOk) return out.lastError() ? out.lastError() : EINVAL;
+  if (!out.WriteAll(bytes, sizeof bytes)) return out.lastError() ? out.lastError() : EIO;
+  if (out.Commit() != OutputStatus::kOk) return out.lastError() ? out.lastError() : EIO;
   return 0;
 }
 

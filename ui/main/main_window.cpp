@@ -20,6 +20,8 @@
 
 #include "app/capture_names.h"
 #include "app/output_folder.h"
+#include "calibration/input_check.h"
+#include "calibration/picture_limits.h"
 #include "calibration/spherical_metadata.h"
 #include "render/opengl_render.h"
 #include "ui/bars/bottom_dlg.h"
@@ -32,6 +34,7 @@
 #include "ui/kit/png_ids.h"
 #include "ui/kit/strings.h"
 #include "ui/kit/time_text.h"
+#include "ui/main/input_messages.h"
 
 namespace kuvo {
 
@@ -396,13 +399,24 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     return;
   }
   const std::string path = m_strCurFile.toStdString();
-  if (m_player.ProbeFile(m_bImage, path) != 0) {
+  // A file that cannot be read at all is named with the reason; only one
+  // that was read can be "not captured by a qualified camera".
+  int error = 0;
+  const InputProblem problem = CheckInputFile(path.c_str(), &error);
+  const bool refused = problem != InputProblem::kNone || m_player.ProbeFile(m_bImage, path) != 0;
+  if (refused) {
     // Stopped at once rather than by a posted request: the stop clears the
     // title, and the refused file's name has to stay.
     if (m_player.nState != kStateNothing) StopRequest();
     SetTitle(name);
     m_bRejected = true;
-    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrNotQualified));
+    QString text = ui::LoadUiString(ui::kStrNotQualified);
+    if (problem != InputProblem::kNone) {
+      text = ui::InputProblemText(problem, m_strCurFile, error);
+    } else if (!PictureSizeAllowed(m_player.nWidth, m_player.nHeight) && m_player.nWidth > 0) {
+      text = ui::LoadUiString(ui::kStrPictureTooLarge);
+    }
+    ui::UiMessageBox(this, text);
     return;
   }
   m_pFloat->SetUpForFile(m_player.eViewModes, m_bImage);
