@@ -39,28 +39,34 @@ seconds() {
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-kuvo_cmd="rm -f $work/kuvo.jpg && $cli stitch-photo $photo $work/kuvo.jpg --quality low"
+# Cold: an empty map cache, so the maps are built (and stored); warm: the
+# maps of this camera come from the cache, as for the second photo of a shoot.
+kuvo_cmd="rm -rf $work/cache $work/kuvo.jpg && XDG_CACHE_HOME=$work/cache $cli stitch-photo $photo $work/kuvo.jpg --quality low"
+warm_cmd="rm -f $work/kuvo.jpg && XDG_CACHE_HOME=$work/cache $cli stitch-photo $photo $work/kuvo.jpg --quality low"
 floor_cmd="djpeg $photo | cjpeg -quality 90 >/dev/null"
 sequential_cmd="djpeg -outfile $work/plain.ppm $photo && cjpeg -quality 90 -outfile $work/floor.jpg $work/plain.ppm"
 v360_cmd="ffmpeg -nostdin -loglevel error -y -i $photo -vf v360=input=dfisheye:output=e:ih_fov=$fov:iv_fov=$fov -frames:v 1 -q:v 2 $work/v360.jpg"
 
 # Interleave them so a busy machine slows all of them alike.
-: >"$work/k"; : >"$work/f"; : >"$work/s"; : >"$work/v"
+: >"$work/k"; : >"$work/w"; : >"$work/f"; : >"$work/s"; : >"$work/v"
 for _ in $(seq "$runs"); do
   seconds "$kuvo_cmd" >>"$work/k"
+  seconds "$warm_cmd" >>"$work/w"
   seconds "$floor_cmd" >>"$work/f"
   seconds "$sequential_cmd" >>"$work/s"
   seconds "$v360_cmd" >>"$work/v"
 done
-k=$(median <"$work/k"); f=$(median <"$work/f"); s=$(median <"$work/s"); v=$(median <"$work/v")
-rm -f "$work/kuvo.jpg"
-peak=$( { /usr/bin/time -v $cli stitch-photo "$photo" "$work/kuvo.jpg" --quality low >/dev/null; } 2>&1 |
+k=$(median <"$work/k"); w=$(median <"$work/w"); f=$(median <"$work/f"); s=$(median <"$work/s"); v=$(median <"$work/v")
+rm -rf "$work/kuvo.jpg" "$work/cache"
+peak=$( { XDG_CACHE_HOME=$work/cache /usr/bin/time -v $cli stitch-photo "$photo" "$work/kuvo.jpg" --quality low >/dev/null; } 2>&1 |
   awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
 
 printf 'photo: %s (%s bytes), %s runs each, median wall-clock seconds\n' "$photo" "$(stat -c %s "$photo")" "$runs"
-printf '  kuvo-cli stitch-photo        %.3f s  (peak RSS %d MB)\n' "$k" $((peak / 1024))
+printf '  kuvo-cli stitch-photo, cold  %.3f s  (peak RSS %d MB, target < 150)\n' "$k" $((peak / 1024))
+printf '  kuvo-cli stitch-photo, warm  %.3f s  (maps from the cache)\n' "$w"
 printf '  djpeg | cjpeg -quality 90    %.3f s  (floor: a pipe, both at once)\n' "$f"
 printf '  djpeg; cjpeg via PPM file    %.3f s  (sequential, for comparison)\n' "$s"
 printf '  ffmpeg v360 dfisheye -> e    %.3f s\n' "$v"
-printf '  stitch / floor  = %.2f   (target <= 1.5)\n' "$(echo "$k / $f" | bc -l)"
+printf '  cold / floor    = %.2f   (target <= 1.5)\n' "$(echo "$k / $f" | bc -l)"
+printf '  warm / floor    = %.2f   (target <= 1.25)\n' "$(echo "$w / $f" | bc -l)"
 printf '  v360 / stitch   = %.2f   (target >= 5)\n' "$(echo "$v / $k" | bc -l)"

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "app/output_folder.h"
-#include "calibration/camera_file.h"
-#include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/library_job.h"
 #include "engine/mediainfo_binding.h"
+#include "export/input_check.h"
 #include "export/job_arguments.h"
 #include "export/output_name.h"
 
@@ -90,14 +89,21 @@ int RunConvert(int argc, char** argv) {
   }
 
   // The converter's check of the input: a qualified camera, or why not.
-  const int32_t camera = ReadCameraType(input.c_str());
-  if (camera != 1 && camera != 2 && camera != 512) {
-    std::fprintf(stderr, "kuvo-cli convert: %s\n",
-                 IsStitchedMp4(input.c_str()) ? "This file is already stitched!"
-                                              : "This file is not captured by a qualified camera!");
-    return 1;
+  const exporter::InputCheck check = exporter::CheckConvertInput(input, false);
+  switch (check.verdict) {
+    case exporter::InputVerdict::kReady:
+      break;
+    case exporter::InputVerdict::kAlreadyStitched:
+      std::fprintf(stderr, "kuvo-cli convert: This file is already stitched!\n");
+      return 1;
+    case exporter::InputVerdict::kNotQualified:
+      std::fprintf(stderr, "kuvo-cli convert: This file is not captured by a qualified camera!\n");
+      return 1;
+    case exporter::InputVerdict::kOutOfMemory:
+      std::fprintf(stderr, "kuvo-cli convert: Out of memory!\n");
+      return 1;
   }
-  const bool streamCopy = camera == 512;
+  const bool streamCopy = check.streamCopy;
 
   const int64_t lengthMs = MediaLengthMs(input);
   if (lengthMs <= 0 && endSeconds < 0) {
@@ -123,8 +129,12 @@ int RunConvert(int argc, char** argv) {
 
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
-  return RunLibraryJob(table, exporter::BuildConvertArguments(input, output, range, quality, streamCopy), rotation,
-                       exporter::HighQualityFlag(quality, streamCopy), output);
+  exporter::LibraryJob job;
+  job.arguments = exporter::BuildConvertArguments(input, output, range, quality, streamCopy);
+  job.rotation = rotation;
+  job.highQuality = exporter::HighQualityFlag(quality, streamCopy);
+  job.outputPath = output;
+  return RunLibraryJob(table, std::move(job));
 }
 
 const bool registered =

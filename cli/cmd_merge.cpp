@@ -11,28 +11,12 @@
 #include "cli/command.h"
 #include "cli/library_job.h"
 #include "export/job_arguments.h"
-#include "platform/folders.h"
+#include "export/merge_files.h"
 
 namespace kuvo::cli {
 namespace {
 
 constexpr const char* kUsage = "merge --output FILE IN...";
-
-// Writes the list into a new private file; empty path on failure.
-std::string WriteListFile(const std::string& text) {
-  const std::string folder = UserTempFolder();
-  if (folder.empty()) return {};
-  std::string path = folder + "filelist-XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) return {};
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  if (!written) {
-    unlink(path.c_str());
-    return {};
-  }
-  return path;
-}
 
 int RunMerge(int argc, char** argv) {
   std::string output;
@@ -63,29 +47,21 @@ int RunMerge(int argc, char** argv) {
       return 1;
     }
   }
-  // The library resolves relative list entries against the list's folder.
-  std::vector<std::string> absolute;
-  for (const std::string& in : inputs) {
-    if (!in.empty() && in[0] == '/') {
-      absolute.push_back(in);
-    } else {
-      char* cwd = getcwd(nullptr, 0);
-      absolute.push_back(std::string(cwd ? cwd : ".") + "/" + in);
-      std::free(cwd);
-    }
-  }
-  const std::string list = WriteListFile(exporter::BuildConcatList(absolute));
+  const std::string list = exporter::WriteMergeList(inputs);
   if (list.empty()) {
     std::fprintf(stderr, "kuvo-cli merge: cannot write the list file\n");
     return 1;
   }
   engine::EngineTable table;
-  int status = 1;
-  if (BindConversionLibrary(&table)) {
-    status = RunLibraryJob(table, exporter::BuildMergeArguments(list, output), 0, 0, output);
+  if (!BindConversionLibrary(&table)) {
+    unlink(list.c_str());
+    return 1;
   }
-  unlink(list.c_str());
-  return status;
+  exporter::LibraryJob job;
+  job.arguments = exporter::BuildMergeArguments(list, output);
+  job.outputPath = output;
+  job.removeAfter.push_back(list);  // gone whatever the outcome
+  return RunLibraryJob(table, std::move(job));
 }
 
 const bool registered = RegisterCommand({"merge", kUsage, "join stitched MP4 files end to end", &RunMerge});

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "export/job_arguments.h"
 
@@ -18,10 +17,6 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 
 void OnInterrupt(int) { gInterrupted.store(true); }
-
-void StoreProgress(float percent, void* user) {
-  if (user) static_cast<std::atomic<float>*>(user)->store(percent);
-}
 
 const char* ResultText(int result) {
   switch (result) {
@@ -65,11 +60,15 @@ bool BindConversionLibrary(engine::EngineTable* table) {
   return true;
 }
 
-int RunLibraryJob(const engine::EngineTable& table, std::vector<std::string> arguments, int rotation,
-                  int highQuality, const std::string& outputPath) {
-  std::atomic<float> progress{0};
-  table.setposition_callback(&StoreProgress, &progress);
+exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table) {
+  exporter::ConversionCalls calls;
+  calls.setposition_callback = table.setposition_callback;
+  calls.synth_trans = table.synth_trans;
+  calls.stop_transcoding = table.stop_transcoding;
+  return calls;
+}
 
+int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
   struct sigaction action = {};
   struct sigaction previousInt = {}, previousTerm = {};
   action.sa_handler = &OnInterrupt;
@@ -78,48 +77,48 @@ int RunLibraryJob(const engine::EngineTable& table, std::vector<std::string> arg
   sigaction(SIGINT, &action, &previousInt);
   sigaction(SIGTERM, &action, &previousTerm);
 
-  std::vector<char*> argv = exporter::ArgumentPointers(arguments);
+  exporter::LibraryJobRunner runner(ConversionCallsOf(table));
+  exporter::JobResult result;
   std::atomic<bool> done{false};
-  int result = 0;
-  std::thread worker([&] {
-    result = table.synth_trans(static_cast<int32_t>(arguments.size()), argv.data(), rotation, 0, highQuality);
+  const bool started = runner.Start(std::move(job), [&](const exporter::JobResult& r) {
+    result = r;
     done.store(true);
   });
+  if (!started) {
+    std::fprintf(stderr, "kuvo-cli: the conversion library is not available\n");
+    return 1;
+  }
 
   const bool terminal = isatty(STDERR_FILENO);
-  const auto started = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   bool stopSent = false;
   while (!done.load()) {
     if (gInterrupted.load() && !stopSent) {
-      table.stop_transcoding();
+      runner.Stop();
       stopSent = true;
     }
     if (terminal) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      DrawProgress(progress.load(), elapsed);
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      DrawProgress(runner.Progress(), elapsed);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    runner.WaitIdle(std::chrono::milliseconds(100));
   }
-  worker.join();
-  table.setposition_callback(nullptr, nullptr);
   sigaction(SIGINT, &previousInt, nullptr);
   sigaction(SIGTERM, &previousTerm, nullptr);
   if (terminal) {
-    if (result == 0) DrawProgress(100, 0);
+    if (result.outcome == exporter::JobOutcome::kDone) DrawProgress(100, 0);
     std::fputc('\n', stderr);
   }
 
-  if (stopSent) {
-    // Whatever the library left behind is incomplete.
-    unlink(outputPath.c_str());
+  if (result.outcome == exporter::JobOutcome::kStopped) {
     std::fprintf(stderr, "kuvo-cli: stopped; the partial output was deleted\n");
     return 130;
   }
-  if (result != 0) {
-    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result), result);
+  if (result.outcome == exporter::JobOutcome::kFailed) {
+    std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result.code), result.code);
     return 1;
   }
-  std::printf("%s\n", outputPath.c_str());
+  std::printf("%s\n", result.outputPath.c_str());
   return 0;
 }
 

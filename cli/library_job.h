@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine_binding.h"
+#include "export/library_job.h"
 
 namespace kuvo::cli {
 
@@ -13,10 +14,11 @@ namespace kuvo::cli {
 // conversion library or one of its names is missing.
 bool BindConversionLibrary(engine::EngineTable* table);
 
-// Calls synth_trans with the arguments on a worker thread and waits.
-// Returns the process exit status: 0 (the output path is printed last),
-// 1 on failure (with the library's result), 130 when interrupted.
-int RunLibraryJob(const engine::EngineTable& table, std::vector<std::string> arguments, int rotation,
-                  int highQuality, const std::string& outputPath);
+exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table);
+
+// Runs the job on the converter's job worker and waits. Returns the process
+// exit status: 0 (the output path is printed last), 1 on failure (with the
+// library's result), 130 when interrupted.
+int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job);
 
 }  // namespace kuvo::cli

@@ -28,10 +28,21 @@ std::string FormatClock(int64_t ms) {
   return text;
 }
 
+std::string FormatJobTime(int64_t ms) {
+  if (ms < 0) ms = 0;
+  std::string text = FormatClock(ms);
+  if (ms % 1000 != 0) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms % 1000));
+    text += fraction;
+  }
+  return text;
+}
+
 std::vector<std::string> BuildConvertArguments(const std::string& input, const std::string& output,
                                                TimeRange range, Quality quality, bool streamCopy) {
-  std::vector<std::string> a = {"ffmpeg", "-d", "-ss", FormatClock(range.startMs), "-i", input,
-                                "-t", FormatClock(range.lengthMs)};
+  std::vector<std::string> a = {"ffmpeg", "-d", "-ss", FormatJobTime(range.startMs), "-i", input,
+                                "-t", FormatJobTime(range.lengthMs)};
   if (streamCopy) {
     a.insert(a.end(), {"-c", "copy"});
   } else if (quality == Quality::kLow) {

@@ -25,6 +25,11 @@ TimeRange WidenShortRange(TimeRange range);
 // "%02d:%02d:%02d" of hours, minutes and seconds (fractions dropped).
 std::string FormatClock(int64_t ms);
 
+// A time for the argument vector: FormatClock's text, with ".mmm" added
+// when the time is not whole seconds. Whole seconds alone would cut up to a
+// second off the end of every range (a whole 2.9 s clip would give 2 s).
+std::string FormatJobTime(int64_t ms);
+
 // "ffmpeg" "-d" "-ss" START "-i" IN "-t" LENGTH, then "-c" "copy" for a
 // stream copy or the quality's encoder options, then OUT.
 std::vector<std::string> BuildConvertArguments(const std::string& input, const std::string& output,

@@ -40,6 +40,17 @@ constexpr uint32_t kDropFiles = 0x507;
 constexpr uint32_t kLeftButtonDown = 0x508;
 constexpr uint32_t kRecordSaved = 0x50C;
 constexpr uint32_t kScreenshotSaved = 0x50D;
+// Converter, merger and trim preview
+constexpr uint32_t kRunPhotoJob = 0x505;
+constexpr uint32_t kRunVideoJob = 0x506;
+constexpr uint32_t kCancelOnClose = 0x509;
+constexpr uint32_t kCloseConverter = 0x50A;
+constexpr uint32_t kTrimRangeChanged = 0x50B;
+constexpr uint32_t kOpenMerger = 0x50E;
+constexpr uint32_t kCloseMerger = 0x50F;
+constexpr uint32_t kRunMerge = 0x510;
+// The job worker handing a finished job back to its window.
+constexpr uint32_t kLibraryJobFinished = 0x5E0;
 
 // Commands (the menu's items, the picture turns), carried in wParam of
 // kCommand.
@@ -66,5 +77,7 @@ constexpr uint32_t kPlayerPlaying = 0x4EC;
 constexpr uint32_t kPlayerPositionChanged = 0x4ED;
 // lParam of the main window's own stop request.
 constexpr uint32_t kStopRequestParam = 0x4FB;
+// lParam of the trim preview's end-of-media event: play the range again.
+constexpr uint32_t kNaturalEndParam = 0x4FC;
 
 }  // namespace kuvo::msg

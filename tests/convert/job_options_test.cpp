@@ -105,7 +105,7 @@ TEST(JobOptions, SecondsAndFractionsAreTimes) {
   EXPECT_FALSE(o.stitch);
 }
 
-TEST(ConverterRange, ShortRangesAreWidenedAndClockIsWholeSeconds) {
+TEST(ConverterRange, ShortRangesAreWidenedAndTimesKeepTheirMilliseconds) {
   // 0.4 s from 0.2 s starts at 0 and lasts 1.4 s.
   auto r = ex::WidenShortRange({200, 400});
   EXPECT_EQ(r.startMs, 0);
@@ -120,6 +120,16 @@ TEST(ConverterRange, ShortRangesAreWidenedAndClockIsWholeSeconds) {
   EXPECT_EQ(r.lengthMs, 12100);
   EXPECT_EQ(ex::FormatClock(3723999), "01:02:03");
   EXPECT_EQ(ex::FormatClock(999), "00:00:00");
+  // The vector keeps what the clock text drops, and parses back to it.
+  const std::pair<int64_t, const char*> times[] = {{0, "00:00:00"}, {1400, "00:00:01.400"},
+                                                   {3723000, "01:02:03"}, {3723999, "01:02:03.999"}};
+  for (const auto& [ms, text] : times) {
+    EXPECT_EQ(ex::FormatJobTime(ms), text);
+    JobOptions o;
+    ASSERT_TRUE(Parse(ex::BuildConvertArguments("a.mp4", "b.mp4", {ms, ms + 1000}, ex::Quality::kLow, false), &o));
+    EXPECT_EQ(*o.startUs, ms * 1000);
+    EXPECT_EQ(*o.lengthUs, (ms + 1000) * 1000);
+  }
 }
 
 TEST(ConcatList, QuotingEscapesAndRelativePaths) {

@@ -80,7 +80,7 @@ void CBOTTOMDLG::ApplyLanguage() {
   m_pMute->SetTooltipText(ui::LoadUiString(m_bMute ? ui::kStrSoundOn : ui::kStrMute));
   m_pOpen->SetTooltipText(ui::LoadUiString(ui::kStrOpenFile));
   m_pConvert->SetTooltipText(ui::LoadUiString(ui::kStrOpenConverter));
-  m_pSeek->setAccessibleName(ui::LoadUiString(ui::kStrSeek));
+  m_pSeek->setAccessibleName(ui::LoadUiString(ui::kStrSeekPosition));
   m_pVolume->setAccessibleName(ui::LoadUiString(ui::kStrVolume));
   m_pCurrent->setAccessibleName(ui::LoadUiString(ui::kStrCurrentTime));
   m_pTotal->setAccessibleName(ui::LoadUiString(ui::kStrTotalTime));

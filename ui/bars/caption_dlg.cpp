@@ -51,8 +51,8 @@ void CCaptionDlg::SetMaxSymbol(bool bMaximise) {
 }
 
 void CCaptionDlg::ApplyLanguage() {
-  m_pMin->SetTooltipText(ui::LoadUiString(ui::kStrMinimize));
-  m_pMax->SetTooltipText(ui::LoadUiString(m_bMaximiseShown ? ui::kStrMaximize : ui::kStrRestore));
+  m_pMin->SetTooltipText(ui::LoadUiString(ui::kStrMinimise));
+  m_pMax->SetTooltipText(ui::LoadUiString(m_bMaximiseShown ? ui::kStrMaximise : ui::kStrRestore));
   m_pClose->SetTooltipText(ui::LoadUiString(ui::kStrClose));
 }
 

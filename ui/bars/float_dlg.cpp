@@ -38,7 +38,7 @@ CFloatDlg::CFloatDlg(QWidget* owner)
 
 void CFloatDlg::ApplyLanguage() {
   setAccessibleName(ui::LoadUiString(ui::kStrViewModes));
-  m_apButtons[kPanelSnapShot]->SetTooltipText(ui::LoadUiString(ui::kStrSnapshot));
+  m_apButtons[kPanelSnapShot]->SetTooltipText(ui::LoadUiString(ui::kStrSnapShot));
   // The screen-recording flow is not there yet; the button says so.
   m_apButtons[kPanelRecord]->SetTooltipText(ui::LoadUiString(ui::kStrRecordPending));
   m_apButtons[kPanelDirection]->SetTooltipText(ui::LoadUiString(ui::kStrDirection));

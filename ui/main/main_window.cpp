@@ -230,6 +230,16 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
     case msg::kDropFiles:
       DropFiles(m_pVideo->TakeDroppedFiles());
       break;
+    case msg::kRecordStart:
+      m_record.Start(m_player, playingOrPaused || (m_bImage && !m_strCurFile.isEmpty()), m_strCurFile,
+                     m_strOutputFolder);
+      break;
+    case msg::kRecordStop:
+      m_record.Stop(m_player);
+      break;
+    case msg::kRecordSaved:
+      m_record.Report(this, m.wParam());
+      break;
     case msg::kLeftButtonDown:
       HideFloatPanel();
       break;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/vlc_player.h"
+#include "ui/main/screen_record_commands.h"
 #include "platform/messages.h"
 
 class QMenu;
@@ -57,6 +58,7 @@ class CDevuvOvezazDlg : public QWidget {
   bool IsMaximised() const { return m_bMaximised; }
   const std::string& OutputFolder() const { return m_strOutputFolder; }
   const std::string& ScreenshotPath() const { return m_strScreenshotPath; }
+  bool IsScreenRecording() const { return m_record.IsRecording(); }
   // Frames after which the view requests were applied.
   uint64_t ViewSteps() const { return m_nViewSteps; }
 
@@ -112,6 +114,7 @@ class CDevuvOvezazDlg : public QWidget {
   Qt::Edges ResizeEdgesAt(QPoint point) const;
 
   CVlcPlayer m_player;
+  CScreenRecordCommands m_record;
   CVideoControl* m_pVideo = nullptr;
   CCaptionDlg* m_pCaption = nullptr;
   CBOTTOMDLG* m_pBottom = nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+// Whether the converter can take a file, by the one rule the player and
+// kuvo-cli use: a single or dual fisheye whose lens tables build, or a
+// camera whose record says its frames need no stitching (stream copy).
+#include <cstdint>
+#include <string>
+
+namespace kuvo::exporter {
+
+enum class InputVerdict {
+  kReady,
+  kAlreadyStitched,  // a stitched panorama: nothing left to do
+  kNotQualified,     // no usable calibration record
+  kOutOfMemory,
+};
+
+struct InputCheck {
+  // 0 ready, 1 lens tables do not build, 2 not a qualified camera, -1 out
+  // of memory: the converter's own codes.
+  int result = 2;
+  InputVerdict verdict = InputVerdict::kNotQualified;
+  int32_t cameraType = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  // The record asks for the frames to be copied, not stitched.
+  bool streamCopy = false;
+};
+
+InputCheck CheckConvertInput(const std::string& path, bool isImage);
+
+}  // namespace kuvo::exporter

@@ -1,0 +1,85 @@
+#include "export/windows/dialog_frame.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/kit/button_ex.h"
+#include "ui/kit/strings.h"
+
+namespace kuvo {
+
+CExportDialog::CExportDialog(QWidget* parent, int titleId, int width, int height) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  const QString title = ui::LoadUiString(titleId);
+  setWindowTitle(title);
+  setAccessibleName(title);
+  setFixedSize(width, height);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
+  setPalette(p);
+  setAutoFillBackground(true);
+}
+
+void CExportDialog::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && e->position().y() < kDragStripHeight) {
+    m_bDragging = true;
+    m_ptGrab = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    e->accept();
+    return;
+  }
+  QDialog::mousePressEvent(e);
+}
+
+void CExportDialog::mouseMoveEvent(QMouseEvent* e) {
+  if (m_bDragging) {
+    move(e->globalPosition().toPoint() - m_ptGrab);
+    e->accept();
+    return;
+  }
+  QDialog::mouseMoveEvent(e);
+}
+
+void CExportDialog::mouseReleaseEvent(QMouseEvent* e) {
+  m_bDragging = false;
+  QDialog::mouseReleaseEvent(e);
+}
+
+void CExportDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(QRect(0, 0, width(), kDragStripHeight), QColor(0x20, 0x20, 0x20));
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(12, 0, width() - 24, kDragStripHeight), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
+  painter.setPen(QColor(0x90, 0x90, 0x90));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+CButtonEx* MakeTextButton(QWidget* parent, int controlId, int textId, const png::ButtonImages& images) {
+  auto* b = new CButtonEx(parent);
+  b->setObjectName(QString::number(controlId));
+  b->SetImages(images);
+  const QString text = ui::LoadUiString(textId);
+  b->SetTooltipText(text);
+  b->SetText(text);
+  b->ShowText(true);
+  b->resize(b->sizeHint());
+  return b;
+}
+
+CButtonEx* MakePictureButton(QWidget* parent, int controlId, const png::ButtonImages& images, int nameId) {
+  auto* b = new CButtonEx(parent);
+  b->setObjectName(QString::number(controlId));
+  b->SetImages(images);
+  b->SetTooltipText(ui::LoadUiString(nameId));
+  b->resize(b->sizeHint());
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, int controlId, int textId) {
+  auto* l = new QLabel(textId ? ui::LoadUiString(textId) : QString(), parent);
+  l->setObjectName(QString::number(controlId));
+  if (textId) l->setAccessibleName(l->text());
+  return l;
+}
+
+}  // namespace kuvo

@@ -1,0 +1,52 @@
+#pragma once
+// What the export windows share: a borderless window with a caption strip
+// (its top 31 rows drag it), and controls that carry their text, tooltip
+// and accessible name from the string table.
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+#include "ui/kit/png_ids.h"
+
+class QAbstractButton;
+class QLabel;
+
+namespace kuvo {
+
+class CButtonEx;
+
+// The export windows' strip height: a press there drags the window.
+constexpr int kDragStripHeight = 31;
+
+class CExportDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CExportDialog(QWidget* parent, int titleId, int width, int height);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  bool m_bDragging = false;
+  QPoint m_ptGrab;
+};
+
+// A skinned button from `images` with the words of string `textId` on it
+// (its tooltip and accessible name too); the dialog-template id is its
+// object name. Sized to its picture.
+CButtonEx* MakeTextButton(QWidget* parent, int controlId, int textId, const png::ButtonImages& images);
+// A picture-only button, named by string `nameId` for tooltips and screen
+// readers.
+CButtonEx* MakePictureButton(QWidget* parent, int controlId, const png::ButtonImages& images, int nameId);
+QLabel* MakeLabel(QWidget* parent, int controlId, int textId);
+
+// The control of a dialog by its template id ("1157" -> Start).
+template <typename T>
+T* ControlById(const QWidget* dialog, int controlId) {
+  return dialog->findChild<T*>(QString::number(controlId));
+}
+
+}  // namespace kuvo

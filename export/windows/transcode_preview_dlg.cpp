@@ -1,0 +1,328 @@
+#include "export/windows/transcode_preview_dlg.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSlider>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+#include "export/windows/dialog_frame.h"
+#include "ui/bars/video_control.h"
+#include "ui/kit/button_ex.h"
+#include "ui/kit/kit_messages.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/range_slider.h"
+#include "ui/kit/strings.h"
+#include "ui/kit/time_text.h"
+
+namespace kuvo {
+
+namespace {
+constexpr int kPositionTickMs = 250;
+constexpr int kImageRedrawMs = 20;
+constexpr int kRangeSliderId = 1101;
+constexpr int kThumbSize = 13;
+constexpr int kBarHeight = 36;
+}  // namespace
+
+CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("preview"));
+  m_pVideo = new CVideoControl(this);
+  m_pVideo->setObjectName(QStringLiteral("1098"));
+  m_pVideo->setAccessibleName(ui::LoadUiString(ui::kStrVideoArea));
+  m_player.SetVideoWindow(m_pVideo);
+  m_player.SetEventSink(&CTranscodePreviewDlg::EventSink);
+
+  m_pPlay = MakePictureButton(this, 1033, png::kPlay, ui::kStrPlay);
+  m_pStop = MakePictureButton(this, 1048, png::kStop, ui::kStrStop);
+  connect(m_pPlay, &QAbstractButton::clicked, this, [this] {
+    if (!m_strPath.isEmpty() && m_nUpper <= m_nCurPos) PostWindowMessage(this, msg::kSeek, 0, m_nLower);
+    PostWindowMessage(this, msg::kPlayPause);
+  });
+  connect(m_pStop, &QAbstractButton::clicked, this, &CTranscodePreviewDlg::RequestStop);
+
+  m_pPosition = new QSlider(Qt::Horizontal, this);
+  m_pPosition->setObjectName(QStringLiteral("1043"));
+  m_pPosition->setAccessibleName(ui::LoadUiString(ui::kStrPlaybackPosition));
+  m_pPosition->setRange(0, 100);
+  connect(m_pPosition, &QSlider::sliderReleased, this, [this] {
+    const int position = m_pPosition->value();
+    if (position != 100) PostWindowMessage(this, msg::kSeek, 0, position);
+  });
+  m_pPosition->hide();
+
+  m_pRange = new CRangeSlider(this, kRangeSliderId);
+  m_pRange->setObjectName(QString::number(kRangeSliderId));
+  m_pRange->setAccessibleName(ui::LoadUiString(ui::kStrTimeRange));
+  m_pRange->SetThumbSize(kThumbSize);
+  m_pRange->SetMinMax(0, 100);
+  m_pRange->SetRange(0, 100);
+
+  m_pStartText = MakeLabel(this, 1099, 0);
+  m_pStartText->setAccessibleName(ui::LoadUiString(ui::kStrStartTime));
+  m_pEndText = MakeLabel(this, 1100, 0);
+  m_pEndText->setAccessibleName(ui::LoadUiString(ui::kStrEndTime));
+  m_pStartText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_pEndText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_pStartText->setAlignment(Qt::AlignCenter);
+  m_pEndText->setAlignment(Qt::AlignCenter);
+  Layout();
+}
+
+CTranscodePreviewDlg::~CTranscodePreviewDlg() {
+  m_positionTimer.stop();
+  m_imageTimer.stop();
+  // The renderer draws into the video area: the player goes first.
+  m_player.Close();
+}
+
+void CTranscodePreviewDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
+  IVideoWindow* video = player->VideoWindow();
+  QObject* owner = video ? video->Owner() : nullptr;
+  if (!owner) return;
+  switch (code) {
+    case PLAYER_END:
+      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_END, msg::kNaturalEndParam);
+      break;
+    case PLAYER_PAUSED:
+      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PAUSED, 0);
+      break;
+    case PLAYER_PLAYING:
+      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PLAYING, lParam);
+      break;
+    case PLAYER_POSITION:
+      PostWindowMessage(owner, msg::kPlayerPosition, 0, static_cast<intptr_t>(wParam));
+      break;
+    default:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::Layout() {
+  const int w = width();
+  const int h = height();
+  const int videoHeight = std::max(0, h - kBarHeight - 4);
+  m_pVideo->setGeometry(0, 0, w, videoHeight);
+  const int y = videoHeight + 4;
+  m_pPlay->move(0, y);
+  m_pStop->move(40, y + (m_pPlay->height() - m_pStop->height()) / 2);
+  m_pStartText->setGeometry(76, y, 76, kBarHeight);
+  m_pRange->setGeometry(156, y + (kBarHeight - 20) / 2, std::max(40, w - 156 - 82), 20);
+  m_pPosition->setGeometry(m_pRange->geometry());
+  m_pEndText->setGeometry(w - 80, y, 80, kBarHeight);
+}
+
+void CTranscodePreviewDlg::resizeEvent(QResizeEvent*) { Layout(); }
+
+QString CTranscodePreviewDlg::StartText() const { return m_pStartText->text(); }
+QString CTranscodePreviewDlg::EndText() const { return m_pEndText->text(); }
+
+QString CTranscodePreviewDlg::ClockOf(uint32_t percent) const {
+  return QString::fromStdString(ui::FormatClock(m_nLength * static_cast<int64_t>(percent) / 100));
+}
+
+void CTranscodePreviewDlg::Load(const QString& path, bool image) {
+  m_bImage = image;
+  if (!m_strPath.isEmpty()) PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, 0);
+  m_strPath = path;
+  m_bFirstPlay = true;
+  m_nLower = 0;
+  m_nUpper = 100;
+  m_nLength = kUnknownLength;
+  m_pStartText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_nCurPos = 0;
+  m_pRange->SetRange(0, 100);
+  m_pRange->SetMarker(0);
+  m_pRange->setEnabled(!image);
+  if (image) m_pEndText->setText(QString::fromStdString(ui::FormatClock(0)));
+  PostWindowMessage(this, msg::kPlayPause);
+}
+
+void CTranscodePreviewDlg::RequestStop() { PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, 0); }
+
+bool CTranscodePreviewDlg::event(QEvent* e) {
+  if (const WindowMessage* m = AsWindowMessage(e)) {
+    OnWindowMessage(*m);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
+  const int state = m_player.nState;
+  const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
+  switch (m.msg()) {
+    case msg::kPlayPause:
+      PlayPause();
+      break;
+    case msg::kPlayerPosition:
+      if (playingOrPaused && m.lParam() != 0) OnPosition(static_cast<int>(m.lParam()));
+      break;
+    case msg::kSeek:
+      Seek(static_cast<int>(m.lParam()));
+      break;
+    case msg::kPlayerEvent:
+      OnPlayerEvent(m.wParam(), m.lParam());
+      break;
+    case msg::kRangeSliderChanged:
+      OnRangeChanged(m.lParam());
+      break;
+    case msg::kFrameDrawn:
+      if (playingOrPaused) m_player.Refresh();
+      break;
+    case msg::kDrag: {
+      const auto* v = reinterpret_cast<const float*>(m.lParam());
+      m_player.SetDrag(v[0], v[1]);
+      break;
+    }
+    case msg::kFling: {
+      const auto* v = reinterpret_cast<const float*>(m.lParam());
+      m_player.SetFling(v[0], v[1]);
+      break;
+    }
+    case msg::kWheel:
+      m_player.SetZoom(static_cast<int>(m.lParam()));
+      break;
+    default:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::PlayPause() {
+  if (m_strPath.isEmpty()) return;
+  switch (m_player.nState.load()) {
+    case kStatePlaying:
+      m_player.Pause();
+      m_pRange->setEnabled(!m_bImage);
+      break;
+    case kStatePaused:
+      m_player.Play();
+      break;
+    case kStateNothing:
+    case kStateStopped: {
+      const std::string path = m_strPath.toStdString();
+      if (!m_player.PlaybackReady()) {
+        ui::UiMessageBox(this, QString::fromStdString(m_player.BindingProblems().Describe()));
+        return;
+      }
+      if (m_player.ProbeFile(m_bImage, path) != 0) {
+        ui::UiMessageBox(this, ui::LoadUiString(ui::kStrNotQualified));
+        return;
+      }
+      if (!m_player.Open(path, m_bImage)) {
+        ui::UiMessageBox(this, ui::LoadUiString(ui::kStrOpenGlRequired));
+        return;
+      }
+      if (m_bImage) {
+        m_imageTimer.start(kImageRedrawMs, this);
+        m_pPlay->setEnabled(false);
+      } else {
+        m_player.Play();
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  m_pPosition->hide();
+  m_pRange->show();
+}
+
+void CTranscodePreviewDlg::ShowPlayFace(bool playing) {
+  m_pPlay->SetImages(playing ? png::kPause : png::kPlay);
+  m_pPlay->SetTooltipText(ui::LoadUiString(playing ? ui::kStrPause : ui::kStrPlay));
+}
+
+void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
+  switch (code) {
+    case PLAYER_PLAYING:
+      m_positionTimer.start(kPositionTickMs, this);
+      ShowPlayFace(true);
+      if (m_bFirstPlay) {
+        m_bFirstPlay = false;
+        m_pPlay->setEnabled(true);
+        if (lParam > 0) {
+          m_nLength = lParam;
+          m_nUpper = 100;
+          m_pEndText->setText(QString::fromStdString(ui::FormatClock(m_nLength)));
+        }
+        // Stand on the first frame with the length known.
+        PostWindowMessage(this, msg::kPlayPause);
+      }
+      break;
+    case PLAYER_PAUSED:
+      ShowPlayFace(false);
+      break;
+    case PLAYER_END:
+      m_player.Stop();
+      m_nCurPos = 0;
+      m_positionTimer.stop();
+      m_imageTimer.stop();
+      ShowPlayFace(false);
+      if (lParam == msg::kNaturalEndParam) {
+        // The end of the media: ready again at the lower bound.
+        m_bFirstPlay = true;
+        PostWindowMessage(this, msg::kPlayPause);
+        PostWindowMessage(this, msg::kSeek, 0, m_nLower);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::OnPosition(int percent) {
+  m_nCurPos = static_cast<uint32_t>(percent);
+  if (m_nCurPos >= m_nUpper) {
+    // The end of the range: pause there and rewind to its start.
+    if (m_player.nState == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
+    PostWindowMessage(this, msg::kSeek, 0, m_nLower);
+  }
+}
+
+void CTranscodePreviewDlg::Seek(int percent) {
+  if (m_player.nState == kStateNothing) return;
+  m_nCurPos = static_cast<uint32_t>(std::clamp(percent, 0, 100));
+  m_player.SetPosition(static_cast<int>(m_nCurPos));
+  m_pRange->SetMarker(static_cast<int>(std::clamp(m_nCurPos, m_nLower, m_nUpper)));
+}
+
+void CTranscodePreviewDlg::OnRangeChanged(intptr_t what) {
+  if (m_player.nState == kStatePlaying && what != msg::kRangeClicked) PostWindowMessage(this, msg::kPlayPause);
+  QWidget* converter = parentWidget();
+  switch (what) {
+    case msg::kRangeLowerChanged:
+      m_nLower = static_cast<uint32_t>(m_pRange->GetLower());
+      PostWindowMessage(this, msg::kSeek, 0, m_nLower);
+      m_pStartText->setText(ClockOf(m_nLower));
+      if (converter) PostWindowMessage(converter, msg::kTrimRangeChanged);
+      break;
+    case msg::kRangeUpperChanged:
+      m_nUpper = static_cast<uint32_t>(m_pRange->GetUpper());
+      PostWindowMessage(this, msg::kSeek, 0, m_nUpper);
+      m_pEndText->setText(ClockOf(m_nUpper));
+      if (converter) PostWindowMessage(converter, msg::kTrimRangeChanged);
+      break;
+    case msg::kRangeClicked:
+      PostWindowMessage(this, msg::kSeek, 0, m_pRange->GetClicked());
+      break;
+    default:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == m_positionTimer.timerId()) {
+    const int64_t length = m_player.GetLength();
+    const int position = length > 0 ? static_cast<int>(m_player.GetTime() * 100 / length) : 0;
+    if (!m_pPosition->isSliderDown()) m_pPosition->setValue(position);
+    m_pRange->SetMarker(std::clamp(position, static_cast<int>(m_nLower), static_cast<int>(m_nUpper)));
+  } else if (e->timerId() == m_imageTimer.timerId()) {
+    m_player.Refresh();
+  } else {
+    QWidget::timerEvent(e);
+  }
+}
+
+}  // namespace kuvo

@@ -1,0 +1,90 @@
+#pragma once
+// CTranscodePreviewDlg: the trim preview inside the converter. It plays the
+// chosen input through a player of its own, lets the user pick the part of
+// a video to convert with the two-thumb slider, and loops playback inside
+// that range. A photo is shown still, its range fixed at the whole.
+#include <QBasicTimer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "engine/vlc_player.h"
+#include "platform/messages.h"
+
+class QLabel;
+class QSlider;
+
+namespace kuvo {
+
+class CButtonEx;
+class CRangeSlider;
+class CVideoControl;
+
+class CTranscodePreviewDlg : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CTranscodePreviewDlg(QWidget* parent);
+  ~CTranscodePreviewDlg() override;
+
+  // The converter's input: stops what plays, opens the file and stands
+  // paused on its first frame with the length known.
+  void Load(const QString& path, bool image);
+  // Stops playback (the converter before a dialog, a merge, closing).
+  void RequestStop();
+
+  // The range in percent of the media length, and that length.
+  int Lower() const { return static_cast<int>(m_nLower); }
+  int Upper() const { return static_cast<int>(m_nUpper); }
+  int64_t LengthMs() const { return m_nLength; }
+  int CurrentPosition() const { return static_cast<int>(m_nCurPos); }
+  int GLLevel() const { return m_player.nGLLevel; }
+  CVlcPlayer& Player() { return m_player; }
+  CRangeSlider* RangeSlider() const { return m_pRange; }
+  CVideoControl* VideoArea() const { return m_pVideo; }
+  QString StartText() const;
+  QString EndText() const;
+
+  // Engine events for the window that owns the player's video area. Any
+  // thread; only posts.
+  static void EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
+
+  static constexpr uint32_t kUnknownLength = 0x0FFFFFFF;
+
+ protected:
+  bool event(QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void OnWindowMessage(const WindowMessage& m);
+  void PlayPause();
+  void OnPlayerEvent(uintptr_t code, intptr_t lParam);
+  void OnRangeChanged(intptr_t what);
+  void OnPosition(int percent);
+  void Seek(int percent);
+  void ShowPlayFace(bool playing);
+  void Layout();
+  QString ClockOf(uint32_t percent) const;
+
+  CVlcPlayer m_player;
+  QString m_strPath;
+  bool m_bImage = false;
+  bool m_bFirstPlay = false;
+  uint32_t m_nLower = 0;
+  uint32_t m_nUpper = 100;
+  int64_t m_nLength = kUnknownLength;
+  uint32_t m_nCurPos = 0;
+
+  CVideoControl* m_pVideo = nullptr;
+  CButtonEx* m_pPlay = nullptr;
+  CButtonEx* m_pStop = nullptr;
+  QSlider* m_pPosition = nullptr;
+  CRangeSlider* m_pRange = nullptr;
+  QLabel* m_pStartText = nullptr;
+  QLabel* m_pEndText = nullptr;
+  QBasicTimer m_positionTimer;  // timer 1, 250 ms while playing
+  QBasicTimer m_imageTimer;     // timer 5, 20 ms while a photo is shown
+};
+
+}  // namespace kuvo

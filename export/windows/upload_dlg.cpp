@@ -1,0 +1,62 @@
+#include "export/windows/upload_dlg.h"
+
+#include <QPainter>
+#include <QAbstractButton>
+
+#include <iterator>
+#include <QUrl>
+
+#include "export/upload_pages.h"
+#include "export/windows/dialog_frame.h"
+#include "platform/shell_open.h"
+#include "ui/kit/button_ex.h"
+#include "ui/kit/strings.h"
+
+namespace kuvo {
+
+namespace {
+// Buttons 1033, 1034, 1035 in the order of the pages.
+constexpr int kFirstButtonId = 1033;
+struct ServiceButton {
+  int nameId;
+  png::ButtonImages images;
+};
+constexpr ServiceButton kServiceButtons[] = {{ui::kStrYouTube, png::kUploadYouTube},
+                                             {ui::kStrFacebook, png::kUploadFacebook},
+                                             {ui::kStrYouku, png::kUploadYouku}};
+static_assert(std::size(kServiceButtons) == exporter::kUploadPages.size());
+}  // namespace
+
+CUploadDlg::CUploadDlg(QWidget* parent) : QWidget(parent) {
+  const QString title = ui::LoadUiString(ui::kStrUploadTo);
+  setWindowTitle(title);
+  setAccessibleName(title);
+  setGeometry(0, 0, kWidth, kHeight);
+  for (size_t i = 0; i < exporter::kUploadPages.size(); ++i) {
+    const int index = static_cast<int>(i);
+    CButtonEx* b = MakePictureButton(this, kFirstButtonId + index, kServiceButtons[i].images, kServiceButtons[i].nameId);
+    b->move((kWidth - b->width()) / 2, 34 + index * (b->height() + 2));
+    const QUrl address(QString::fromLatin1(exporter::kUploadPages[i].address));
+    connect(b, &QAbstractButton::clicked, this, [this, address] {
+      OpenWithShell(address);
+      hide();
+    });
+  }
+  hide();
+}
+
+void CUploadDlg::Toggle() {
+  setVisible(isHidden());
+  if (isVisible()) raise();
+}
+
+void CUploadDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0xED, 0xED, 0xED));
+  painter.setPen(QColor(0x90, 0x90, 0x90));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(12, 8, width() - 24, 30), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
+}
+
+}  // namespace kuvo

@@ -1,0 +1,264 @@
+// The converter and its trim preview driven as a user drives them (clicks,
+// posted messages, mouse on the range slider) on generated camera files, on
+// the real engine, renderer and conversion library.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+
+#include "calibration/spherical_metadata.h"
+#include "export/windows/composite_dlg.h"
+#include "export/windows/multi_composite_dlg.h"
+#include "export/windows/transcode_preview_dlg.h"
+#include "tests/export/export_fixtures.h"
+#include "tests/export/window_test_support.h"
+#include "tests/player/player_test_support.h"
+#include "ui/kit/range_slider.h"
+#include "ui/kit/strings.h"
+
+using namespace kuvo;
+using kuvo::test::WaitFor;
+
+namespace {
+
+class ConverterWindow : public test::ExportWindowTest {
+ protected:
+  // The preview stands paused on the first frame with the length known.
+  static bool PreviewReady(CTranscodePreviewDlg* p) {
+    return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().nState == kStatePaused;
+  }
+};
+
+}  // namespace
+
+TEST_F(ConverterWindow, LowJobFromTheWindowGivesAStitchedFile) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "TRIP.MP4", 256, 45);
+  CCompositeDlg converter;
+  converter.show();
+  converter.Preset(QString::fromStdString(in), false);
+  ASSERT_TRUE(WaitFor([&] { return PreviewReady(converter.Preview()); }, 20000));
+  auto* name = ControlById<QLineEdit>(&converter, 1047);
+  EXPECT_EQ(name->text(), "TRIP_kuvo_0.mp4");
+  ControlById<QComboBox>(&converter, 1097)->setCurrentIndex(0);  // Low
+
+  Click(&converter, 1157);
+  EXPECT_TRUE(Button(&converter, 1048)->isEnabled());
+  EXPECT_FALSE(Button(&converter, 1005)->isEnabled()) << "input is locked while a job runs";
+  ASSERT_TRUE(WaitFor([&] { return !converter.JobRunning() && SawBox(305); }, 120000));
+  const std::string out = m_folder + "TRIP_kuvo_0.mp4";
+  EXPECT_EQ(converter.LastOutputPath(), out);
+  EXPECT_EQ(IsStitchedMp4(out.c_str()), 1);
+  EXPECT_NEAR(test::ProbeDouble(out, "v:0", "stream=duration"), 1.5, 0.15);
+  EXPECT_EQ(m_boxes.back().caption, ui::LoadUiString(ui::kStrFinish));
+  EXPECT_EQ(converter.ProgressText(), ui::LoadUiString(ui::kStrProgress) + ":100% ");
+  EXPECT_EQ(converter.TimeLeftText(), ui::LoadUiString(ui::kStrTimeLeft) + ":00:00:00");
+  EXPECT_FALSE(Button(&converter, 1157)->isEnabled());
+  EXPECT_FALSE(Button(&converter, 1048)->isEnabled());
+  EXPECT_TRUE(m_urls.empty()) << "Cancel keeps the folder closed";
+
+  // A rotation choice names the next output after the first.
+  Click(&converter, 1036);
+  EXPECT_TRUE(ControlById<QRadioButton>(&converter, 1168)->isChecked());
+  EXPECT_FALSE(ControlById<QRadioButton>(&converter, 1167)->isChecked());
+  EXPECT_EQ(name->text(), "TRIP_kuvo_1.mp4");
+  EXPECT_TRUE(Button(&converter, 1157)->isEnabled());
+}
+
+TEST_F(ConverterWindow, StopLeavesNoFileAndFreesTheControls) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "long.mp4", 512, 150);
+  CCompositeDlg converter;
+  converter.show();
+  converter.Preset(QString::fromStdString(in), false);
+  ASSERT_TRUE(WaitFor([&] { return PreviewReady(converter.Preview()); }, 20000));
+  ControlById<QComboBox>(&converter, 1097)->setCurrentIndex(2);  // High
+  Click(&converter, 1157);
+  const std::string out = m_folder + "long_kuvo_0.mp4";
+  ASSERT_TRUE(WaitFor([&] { return test::FileExists(out); }, 30000));
+  Click(&converter, 1048);
+  ASSERT_TRUE(WaitFor([&] { return !converter.JobRunning() && Button(&converter, 1157)->isEnabled(); }, 10000));
+  test::Pump(100);
+  EXPECT_FALSE(test::FileExists(out));
+  EXPECT_TRUE(Button(&converter, 1005)->isEnabled());
+  EXPECT_TRUE(Button(&converter, 1152)->isEnabled());
+  EXPECT_FALSE(Button(&converter, 1048)->isEnabled());
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text.toStdString();
+  EXPECT_EQ(converter.ProgressText(), ui::LoadUiString(ui::kStrProgress) + ":0.00% ");
+}
+
+TEST_F(ConverterWindow, CloseDuringAJobAsksCancelsAndEndsTheWorker) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "long.mp4", 512, 150);
+  CCompositeDlg converter;
+  converter.show();
+  converter.Preset(QString::fromStdString(in), false);
+  ASSERT_TRUE(WaitFor([&] { return PreviewReady(converter.Preview()); }, 20000));
+  ControlById<QComboBox>(&converter, 1097)->setCurrentIndex(2);
+  Click(&converter, 1157);
+  const std::string out = m_folder + "long_kuvo_0.mp4";
+  ASSERT_TRUE(WaitFor([&] { return test::FileExists(out); }, 30000));
+
+  m_answerOk = false;  // "Cancel" to the question keeps the window and the job
+  Click(&converter, 1151);
+  test::Pump(200);
+  EXPECT_TRUE(SawBox(484));
+  EXPECT_TRUE(converter.isVisible());
+  EXPECT_TRUE(converter.JobRunning());
+
+  m_answerOk = true;
+  Click(&converter, 1151);
+  ASSERT_TRUE(WaitFor([&] { return converter.isHidden(); }, 10000));
+  EXPECT_FALSE(converter.JobRunning());
+  EXPECT_EQ(converter.result(), QDialog::Accepted);
+  test::Pump(100);
+  EXPECT_FALSE(test::FileExists(out));
+}
+
+TEST_F(ConverterWindow, PhotoJobAndTheRefusals) {
+  struct Case {
+    std::string path;
+    bool image;
+    int message;  // 0: the job runs
+  };
+  const Case cases[] = {
+      {test::MakeCameraPhoto(m_dir.path, "shot.jpg", 512), true, 0},
+      {test::MakeStitchedClip(m_dir.path, "pano.mp4", 20), false, 482},
+      {test::MakePlainClip(m_dir.path, "plain.mp4", 20), false, 481},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    m_boxes.clear();
+    CCompositeDlg converter;
+    converter.show();
+    converter.Preset(QString::fromStdString(c.path), c.image);
+    test::Pump(300);
+    m_boxes.clear();  // the preview's own word on a file it cannot play
+    Click(&converter, 1157);
+    test::Pump(300);
+    if (c.message) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, ui::LoadUiString(c.message));
+      EXPECT_TRUE(Button(&converter, 1157)->isEnabled());
+      continue;
+    }
+    ASSERT_TRUE(WaitFor([&] { return SawBox(305); }, 30000));
+    const std::string out = m_folder + "shot_kuvo_0.jpg";
+    EXPECT_TRUE(test::FileExists(out));
+    EXPECT_EQ(IsStitchedJpeg(out.c_str()), 1);
+    EXPECT_EQ(converter.ProgressText(), ui::LoadUiString(485));
+    // The photo's range is the whole; both times read zero.
+    EXPECT_EQ(converter.Preview()->StartText(), "00:00:00");
+    EXPECT_EQ(converter.Preview()->EndText(), "00:00:00");
+    EXPECT_FALSE(converter.Preview()->RangeSlider()->isEnabled());
+  }
+}
+
+TEST_F(ConverterWindow, OutputFolderBrowseOpenDirAndPersistence) {
+  {
+    CCompositeDlg converter;
+    converter.show();
+    auto* edit = ControlById<QLineEdit>(&converter, 1046);
+    EXPECT_EQ(edit->text().toStdString(), m_folder);
+
+    Click(&converter, 1153);  // Open Dir on an existing folder
+    ASSERT_EQ(m_urls.size(), 1u);
+    EXPECT_EQ(m_urls[0].toLocalFile().toStdString(), m_folder);
+
+    // A folder that is gone: message 487, nothing opened.
+    edit->setText(QString::fromStdString(m_dir.path + "gone"));
+    QMetaObject::invokeMethod(edit, "editingFinished");
+    Click(&converter, 1153);
+    EXPECT_TRUE(SawBox(487));
+    EXPECT_EQ(m_urls.size(), 1u);
+
+    // Browse, answered in its folder dialog.
+    const std::string chosen = m_dir.path + "chosen";
+    ASSERT_EQ(mkdir(chosen.c_str(), 0700), 0);
+    QString title;
+    AnswerFileDialog(m_dir.path, "chosen", &title);
+    Click(&converter, 1152);
+    EXPECT_EQ(title, ui::LoadUiString(ui::kStrSelectOutputDir));
+    EXPECT_EQ(edit->text().toStdString(), chosen + "/");
+    Click(&converter, 1151);  // closing with no job: no question, folder kept
+    ASSERT_TRUE(WaitFor([&] { return converter.isHidden(); }, 5000));
+    EXPECT_FALSE(SawBox(484));
+  }
+  // The next converter and merger start in that folder.
+  CCompositeDlg next;
+  EXPECT_EQ(next.OutputFolder(), m_dir.path + "chosen/");
+  CMultiCompositeDlg merger;
+  EXPECT_EQ(merger.OutputFolder(), m_dir.path + "chosen/");
+}
+
+// Drags a thumb of the range slider from one value to another, as the mouse
+// does: pressed inside the thumb's zone, moved, released.
+static void DragThumb(CRangeSlider* slider, int from, int to, bool upper) {
+  const int thumb = 13;
+  const int grab = upper ? thumb / 2 : -thumb / 2;
+  const int y = slider->height() / 2;
+  const QPoint start(slider->PixelOfValue(from) + grab, y);
+  const QPoint end(slider->PixelOfValue(to) + grab, y);
+  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(end), slider->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(slider, &move);
+  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "loop.mp4", 256, 90);
+  CCompositeDlg converter;
+  converter.show();
+  converter.Preset(QString::fromStdString(in), false);
+  CTranscodePreviewDlg* preview = converter.Preview();
+  ASSERT_TRUE(WaitFor([&] { return PreviewReady(preview); }, 20000));
+  EXPECT_NEAR(preview->LengthMs(), 3000, 100);
+  EXPECT_EQ(preview->EndText(), "00:00:03");
+  CRangeSlider* slider = preview->RangeSlider();
+
+  // The upper thumb to 40 %: the end time follows.
+  DragThumb(slider, 100, 40, true);
+  test::Pump(100);
+  EXPECT_NEAR(preview->Upper(), 40, 1);
+  EXPECT_EQ(preview->EndText(), "00:00:01");
+  // The lower thumb can not pass the upper one.
+  DragThumb(slider, 0, 90, false);
+  test::Pump(100);
+  EXPECT_EQ(preview->Lower(), preview->Upper() - 1);
+  DragThumb(slider, preview->Lower(), 10, false);
+  test::Pump(100);
+  EXPECT_NEAR(preview->Lower(), 10, 1);
+  EXPECT_EQ(preview->StartText(), "00:00:00");
+
+  // Playing runs up to the upper bound, pauses and rewinds to the lower.
+  int highest = 0;
+  QAbstractButton* play = ControlById<QAbstractButton>(preview, 1033);
+  QTest::mouseClick(play, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return preview->Player().nState == kStatePlaying; }, 5000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        highest = std::max(highest, preview->CurrentPosition());
+        // The pause at the bound and the rewind come in one go; what is
+        // seen is playback that went well into the range, then a pause.
+        return preview->Player().nState == kStatePaused && highest >= preview->Upper() - 15;
+      },
+      15000));
+  test::Pump(300);
+  EXPECT_EQ(preview->CurrentPosition(), preview->Lower());
+  EXPECT_EQ(preview->Player().nState, kStatePaused);
+  EXPECT_LT(preview->Player().GetTime(), preview->LengthMs() * (preview->Lower() + 8) / 100);
+
+  // A click between the thumbs seeks there.
+  const int at = (preview->Lower() + preview->Upper()) / 2;
+  QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->PixelOfValue(at), slider->height() / 2));
+  test::Pump(300);
+  EXPECT_NEAR(preview->CurrentPosition(), at, 1);
+  EXPECT_NEAR(slider->GetClicked(), at, 1);
+
+  // The converter names the output again after a range change and takes
+  // the range for the job: 10 % to 40 % of 3 s.
+  EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), "loop_kuvo_0.mp4");
+}

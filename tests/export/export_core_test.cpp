@@ -1,0 +1,227 @@
+// The converter's and merger's plain parts: the time-left estimate, the
+// merge list and name, and the job worker against a stand-in library whose
+// behaviour the test controls (slow, failing, deaf to a stop).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "export/library_job.h"
+#include "export/merge_files.h"
+#include "export/output_name.h"
+#include "export/progress_estimate.h"
+#include "tests/convert/media_probe.h"
+
+using namespace kuvo;
+using namespace kuvo::exporter;
+using namespace std::chrono_literals;
+
+TEST(TimeLeft, FollowsTheConvertersArithmetic) {
+  struct Step {
+    float p;
+    int elapsed;
+    int left;
+  };
+  // 10% after 10 s: 90 s left; the whole percent unchanged: count down;
+  // 20% after 30 s: 150 - 30 = 120; back to 0 (a stop) or 100: 0.
+  const Step steps[] = {{0, 1, 0},    {10.0f, 10, 90}, {10.5f, 11, 89}, {10.9f, 12, 88}, {20.0f, 30, 120},
+                        {20.0f, 31, 119}, {0, 32, 0},  {50.0f, 100, 100}, {100.0f, 200, 0}};
+  TimeLeftEstimate estimate;
+  for (const Step& s : steps) {
+    estimate.Update(s.p, s.elapsed);
+    EXPECT_EQ(estimate.SecondsLeft(), s.left) << s.p << "% at " << s.elapsed << " s";
+  }
+  // The projection never goes negative: no progress beyond the time spent.
+  TimeLeftEstimate late;
+  late.Update(99.99f, 0);
+  EXPECT_EQ(late.SecondsLeft(), 0);
+}
+
+TEST(InputKinds, PhotosByTheirLastFourCharacters) {
+  const std::pair<const char*, bool> cases[] = {{"/a/b.jpg", true}, {"/a/B.JPG", true}, {"x.bmp", true},
+                                                {"x.jpeg", false},  {"x.mp4", false},  {"jpg", false},
+                                                {"/a.jpg/b.mov", false}};
+  for (const auto& [path, image] : cases) EXPECT_EQ(IsImagePath(path), image) << path;
+}
+
+TEST(MergeFiles, ListIsPrivateAbsoluteAndQuoted) {
+  const std::string list = WriteMergeList({"/v/a.mp4", "/v/it's.mp4", "rel.mp4"});
+  ASSERT_FALSE(list.empty());
+  struct stat st;
+  ASSERT_EQ(lstat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(list);
+  std::stringstream text;
+  text << in.rdbuf();
+  char* cwd = getcwd(nullptr, 0);
+  EXPECT_EQ(text.str(), "file '/v/a.mp4'\nfile '/v/it'\\''s.mp4'\nfile '" + std::string(cwd) + "/rel.mp4'\n");
+  free(cwd);
+  unlink(list.c_str());
+  // A line break would end the entry early: refused, nothing written.
+  EXPECT_TRUE(WriteMergeList({"/v/a\n.mp4"}).empty());
+}
+
+TEST(MergeFiles, OutputNameFromTheClockNeverOverwrites) {
+  test::TempDir dir;
+  std::tm t = {};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 2;
+  t.tm_hour = 3;
+  t.tm_min = 4;
+  t.tm_sec = 5;
+  const std::string first = MergeOutputPath(dir.path, t);
+  EXPECT_EQ(first, dir.path + "20260102030405_merge.mp4");
+  std::ofstream(first).put('x');
+  EXPECT_EQ(MergeOutputPath(dir.path, t), dir.path + "20260102030405_merge_1.mp4");
+}
+
+// A stand-in conversion library: synth_trans creates the output, reports
+// progress and then waits for the test or for a stop, as told.
+namespace fake {
+std::mutex mutex;
+std::condition_variable cv;
+bool release = false;
+bool stopRequested = false;
+bool deafToStop = false;
+int resultOnRelease = 0;
+std::atomic<int> calls{0};
+kuvo_progress_fn callback = nullptr;
+void* user = nullptr;
+
+void Reset(int result, bool deaf) {
+  std::lock_guard lock(mutex);
+  release = false;
+  stopRequested = false;
+  deafToStop = deaf;
+  resultOnRelease = result;
+  calls = 0;
+}
+void Release() {
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+}
+void SetPosition(kuvo_progress_fn fn, void* u) {
+  callback = fn;
+  user = u;
+}
+int32_t SynthTrans(int32_t argc, char** argv, int32_t, int32_t, int32_t) {
+  ++calls;
+  std::ofstream(argv[argc - 1]) << "partial";
+  if (callback) callback(42.5f, user);
+  std::unique_lock lock(mutex);
+  cv.wait(lock, [] { return release || (stopRequested && !deafToStop); });
+  return release ? resultOnRelease : KUVO_CONVERT_ERR_STOPPED;
+}
+int32_t StopTranscoding() {
+  {
+    std::lock_guard lock(mutex);
+    stopRequested = true;
+  }
+  cv.notify_all();
+  return 0;
+}
+ConversionCalls Calls() { return {&SetPosition, &SynthTrans, &StopTranscoding}; }
+}  // namespace fake
+
+class JobRunner : public ::testing::Test {
+ protected:
+  LibraryJob Job() {
+    LibraryJob job;
+    job.outputPath = dir_.path + "out.mp4";
+    job.arguments = {"ffmpeg", "-i", "in.mp4", job.outputPath};
+    return job;
+  }
+  void WaitForCall() {
+    for (int i = 0; i < 500 && fake::calls == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(fake::calls, 1);
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(JobRunner, OutcomesAndWhatTheyLeaveBehind) {
+  struct Case {
+    int libraryResult;
+    bool stop;
+    JobOutcome outcome;
+    bool outputKept;
+  };
+  const Case cases[] = {{0, false, JobOutcome::kDone, true},
+                        {KUVO_CONVERT_ERR_WRITE, false, JobOutcome::kFailed, false},
+                        {0, true, JobOutcome::kStopped, false}};
+  for (const Case& c : cases) {
+    fake::Reset(c.libraryResult, false);
+    LibraryJobRunner runner(fake::Calls());
+    std::atomic<int> finished{0};
+    JobResult seen;
+    LibraryJob job = Job();
+    const std::string scratch = dir_.path + "list.txt";
+    std::ofstream(scratch) << "x";
+    job.removeAfter.push_back(scratch);
+    ASSERT_TRUE(runner.Start(job, [&](const JobResult& r) {
+      seen = r;
+      ++finished;
+    }));
+    EXPECT_FALSE(runner.Start(Job(), nullptr)) << "one job at a time";
+    WaitForCall();
+    EXPECT_TRUE(runner.Running());
+    EXPECT_FLOAT_EQ(runner.Progress(), 42.5f);
+    if (c.stop) {
+      EXPECT_TRUE(runner.StopAndWait(2s));
+    } else {
+      fake::Release();
+      EXPECT_TRUE(runner.WaitIdle(2s));
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(seen.outcome, c.outcome);
+    EXPECT_EQ(test::FileExists(job.outputPath), c.outputKept);
+    EXPECT_FALSE(test::FileExists(scratch));
+    EXPECT_EQ(runner.Progress(), c.outcome == JobOutcome::kDone ? 100.0f : 0.0f);
+    unlink(job.outputPath.c_str());
+  }
+}
+
+TEST_F(JobRunner, AFileThatWasThereBeforeIsNotRemovedOnFailure) {
+  fake::Reset(KUVO_CONVERT_ERR_CREATE_OUTPUT, false);
+  LibraryJob job = Job();
+  std::ofstream(job.outputPath) << "mine";
+  LibraryJobRunner runner(fake::Calls());
+  ASSERT_TRUE(runner.Start(job, nullptr));
+  WaitForCall();
+  fake::Release();
+  ASSERT_TRUE(runner.WaitIdle(2s));
+  EXPECT_TRUE(test::FileExists(job.outputPath));
+}
+
+TEST_F(JobRunner, ClosingDoesNotHangOnALibraryThatIgnoresTheStop) {
+  fake::Reset(0, true);
+  std::atomic<int> finished{0};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    LibraryJobRunner runner(fake::Calls(), 300ms);
+    ASSERT_TRUE(runner.Start(Job(), [&](const JobResult&) { ++finished; }));
+    WaitForCall();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // When the call finally returns, the worker ends quietly: no report to a
+  // runner that is gone, and the output it left is removed.
+  fake::Release();
+  for (int i = 0; i < 200 && test::FileExists(dir_.path + "out.mp4"); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(test::FileExists(dir_.path + "out.mp4"));
+  EXPECT_EQ(finished, 0);
+}
+
+TEST_F(JobRunner, WithoutTheLibraryNothingStarts) {
+  LibraryJobRunner runner(ConversionCalls{});
+  EXPECT_FALSE(runner.Start(Job(), nullptr));
+  EXPECT_FALSE(runner.Running());
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Shared by the export windows' tests: a private home for the settings file
+// and output folder, message boxes answered and recorded, the desktop's
+// opener intercepted, and clicks on controls by their template ids.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+#include "tests/convert/media_probe.h"
+
+class QAbstractButton;
+class QWidget;
+
+namespace kuvo::test {
+
+struct SeenBox {
+  QString text;
+  QString caption;
+};
+
+class ExportWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static QAbstractButton* Button(const QWidget* w, int id);
+  static void Click(const QWidget* w, int id);
+  bool SawBox(int stringId) const;
+  // Answers a modal file dialog opened by the next step: selects `select`
+  // (a path, or several as "\"a\" \"b\"") in `folder` and accepts.
+  static void AnswerFileDialog(const std::string& folder, const QString& select, QString* title = nullptr);
+
+  TempDir m_dir;
+  std::string m_folder;  // the output folder, stored in the settings file
+  std::vector<SeenBox> m_boxes;
+  std::vector<QUrl> m_urls;
+  bool m_answerOk = false;  // to OK / Cancel questions
+};
+
+}  // namespace kuvo::test
