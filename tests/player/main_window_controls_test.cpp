@@ -413,7 +413,7 @@ TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
   OpenAndPlay("long.mp4");
   PostWindowMessage(window.get(), msg::kToggleMaximised);
   ASSERT_TRUE(WaitFor([&] { return window->IsMaximised() && window->isFullScreen(); }, 5000));
-  EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), QStringLiteral("Restore"));
+  EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrRestore));
   ASSERT_TRUE(WaitFor([&] { return !window->CaptionBar()->isVisible() && !window->ControlBar()->isVisible(); },
                       CDevuvOvezazDlg::kBarsHideMs + 3000));
   if (const char* out = std::getenv("KUVO_SCREENSHOT_DIR")) {
@@ -434,7 +434,7 @@ TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
   QTest::mouseDClick(window->CaptionBar(), Qt::LeftButton, {}, QPoint(50, 15));
   ASSERT_TRUE(WaitFor([&] { return !window->IsMaximised() && !window->isFullScreen(); }, 5000));
   EXPECT_TRUE(window->CaptionBar()->isVisible() && window->ControlBar()->isVisible());
-  EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), QStringLiteral("Maximize"));
+  EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrMaximise));
 }
 
 // Screenshots land inside the output folder (stored without a trailing
