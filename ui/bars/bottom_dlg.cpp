@@ -157,6 +157,11 @@ bool CBOTTOMDLG::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void CBOTTOMDLG::keyPressEvent(QKeyEvent* e) {
+  // A key a slider passed on was seen by the filter already.
+  if (focusWidget() != this && focusWidget() != nullptr) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
   if (HandleKey(e)) {
     e->accept();
     return;

@@ -82,10 +82,12 @@ void CFloatDlg::SelectMode(int mode) {
   }
 }
 
-void CFloatDlg::SetUpForFile(ViewModeSet modes, bool bImage) {
+void CFloatDlg::SetUpForFile(ViewModeSet modes, bool bImage, int nStartMode) {
   m_modes = modes;
   m_bImage = bImage;
-  SelectMode(PlacePanelButtons(modes, bImage, width()).selectedMode);
+  // The button of the mode the picture opens in is the chosen one, so the
+  // panel never highlights a mode that is not shown.
+  SelectMode(ModeInSet(modes, nStartMode) ? nStartMode : -1);
   LayoutButtons();
 }
 

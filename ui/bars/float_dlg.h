@@ -25,8 +25,8 @@ class CFloatDlg : public QWidget {
   explicit CFloatDlg(QWidget* owner);
 
   // Before a file opens: which buttons it gets (its view-mode set; a still
-  // image has no Record). The first mode of the set is shown as chosen.
-  void SetUpForFile(ViewModeSet modes, bool bImage);
+  // image has no Record) and the mode it opens in, shown as chosen.
+  void SetUpForFile(ViewModeSet modes, bool bImage, int nStartMode);
   // Nothing open: every button hidden, no mode chosen, direction upright.
   void Reset();
   void SetRecordEnabled(bool bEnabled);

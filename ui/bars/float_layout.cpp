@@ -8,7 +8,6 @@ PanelPlacement PlacePanelButtons(ViewModeSet modes, bool bImage, int width) {
   if (modes == ViewModeSet::kNone) return p;
   const bool fisheye = modes == ViewModeSet::kFisheye;
   const int firstMode = fisheye ? kPanelHalfball : kPanelSphere;
-  p.selectedMode = firstMode - kPanelSphere;
   // Distances from the right edge, as the panel has always placed them
   // (a still image has no Record, and its mode buttons sit one step
   // further apart from Reset).

@@ -28,7 +28,6 @@ constexpr int kPanelButtonSize = 30;
 struct PanelPlacement {
   // x of each button, or -1 when it is hidden.
   std::array<int, kPanelButtonCount> x;
-  int selectedMode = -1;  // the mode button shown as chosen when the file opens
 };
 
 // `modes`: the file's view-mode set; `bImage`: a still image (no Record);

@@ -419,11 +419,13 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     ui::UiMessageBox(this, text);
     return;
   }
-  m_pFloat->SetUpForFile(m_player.eViewModes, m_bImage);
+  // Opening stops what was open, and that stop resets the panel: the
+  // panel learns about the new file once it is open.
   if (!m_player.Open(path, m_bImage)) {
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrOpenGlRequired));
     return;
   }
+  m_pFloat->SetUpForFile(m_player.eViewModes, m_bImage, m_player.nStartMode);
   if (m_bImage) {
     m_imageTimer.start(kImageStepMs, this);
   } else {
@@ -444,15 +446,11 @@ void CDevuvOvezazDlg::TakeScreenshot() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  // Two shots in one second: the second is numbered even while the first
-  // is still waiting for its frame.
-  const std::string pending = m_strScreenshotPath;
+  // A second shot in the same second gets "_1", ... once the first is
+  // written; one asked for before the next frame replaces the request of
+  // the same name (both would show that frame).
   m_strScreenshotPath =
-      app::FreeCapturePath(m_strOutputFolder, app::CaptureStem(app::kScreenshotPrefix, local), ".jpg",
-                           [&pending](const std::string& path) {
-                             return path == pending || QFileInfo::exists(QString::fromStdString(path)) ||
-                                    QFileInfo(QString::fromStdString(path)).isSymLink();
-                           });
+      app::FreeCapturePath(m_strOutputFolder, app::CaptureStem(app::kScreenshotPrefix, local), ".jpg");
   render->RequestScreenshot(m_strScreenshotPath);
 }
 

@@ -1,0 +1,488 @@
+// The main window as a user drives it: its bars, its floating panel, its
+// menu and dialogs, with real mouse and key events and posted messages,
+// checked by what reaches the window, the player and the files written.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/output_folder.h"
+#include "engine/vlc_player.h"
+#include "render/opengl_render.h"
+#include "tests/player/player_test_support.h"
+#include "tools/scene/scene_camera_files.h"
+#include "ui/bars/bottom_dlg.h"
+#include "ui/bars/caption_dlg.h"
+#include "ui/bars/float_dlg.h"
+#include "ui/bars/video_control.h"
+#include "ui/kit/button_ex.h"
+#include "ui/kit/kit_messages.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/slider_ctrl_ex.h"
+#include "ui/kit/slider_volume.h"
+#include "ui/kit/strings.h"
+#include "ui/main/main_window.h"
+
+namespace kuvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sees every window message before the main window handles it.
+class MessageRecorder : public QObject {
+ public:
+  std::vector<std::pair<uint32_t, intptr_t>> seen;
+  int Count(uint32_t m) const {
+    int n = 0;
+    for (const auto& s : seen) n += s.first == m;
+    return n;
+  }
+  intptr_t LastParam(uint32_t m) const {
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+      if (it->first == m) return it->second;
+    return -1;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (const WindowMessage* m = AsWindowMessage(e)) seen.emplace_back(m->msg(), m->lParam());
+    return false;
+  }
+};
+
+class MainWindowControls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new std::string(ScratchDir());
+    // The settings file names an output folder without a trailing
+    // separator: screenshots must still land inside it.
+    setenv("XDG_CONFIG_HOME", (*dir + "config").c_str(), 1);
+    fs::create_directories(*dir + "shots");
+    EnsureApp();
+    ASSERT_TRUE(app::SaveOutputFolder(*dir + "shots"));
+    ASSERT_TRUE(MakeVideo(Path("stitched.mp4"), 640, 320, 3.0));
+    ASSERT_TRUE(InsertMoovBoxes(Path("stitched.mp4"), StitchedMarker()));
+    ASSERT_TRUE(MakeVideo(Path("long.mp4"), 640, 320, 20.0));
+    ASSERT_TRUE(InsertMoovBoxes(Path("long.mp4"), StitchedMarker()));
+    ASSERT_TRUE(MakeVideo(Path("plain.mp4"), 640, 360, 1.0));
+  }
+  static void TearDownTestSuite() {
+    unsetenv("XDG_CONFIG_HOME");
+    RemoveScratchDir(dir);
+  }
+  static std::string Path(const std::string& name) { return *dir + name; }
+  static QString QPath(const std::string& name) { return QString::fromStdString(Path(name)); }
+
+  void SetUp() override {
+    boxes.clear();
+    ui::SetMessageBoxHandler([this](const QString& text, const QString& caption, ui::BoxButtons) {
+      boxes << text;
+      captions << caption;
+      return int(ui::kBoxOk);
+    });
+    window = std::make_unique<CDevuvOvezazDlg>();
+    window->installEventFilter(&recorder);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }, 5000));
+  }
+  void TearDown() override {
+    window.reset();
+    ui::SetMessageBoxHandler({});
+    ui::SetUiLanguage(ui::UiLanguage::kEnglish);
+  }
+
+  bool Playing() { return window->Player().nState == kStatePlaying && window->Player().FramesDrawn() > 3; }
+  void OpenAndPlay(const std::string& name) {
+    window->OpenFile(QPath(name));
+    ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000)) << name;
+  }
+  void Click(QWidget* w) {
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    Pump(30);
+  }
+  // The view as the renderer draws it.
+  QImage Grab(const std::string& name) {
+    const std::string path = Path(name);
+    window->Player().Renderer()->RequestScreenshot(path);
+    QImage image;
+    WaitFor([&] { return image.load(QString::fromStdString(path)); }, 5000);
+    return image;
+  }
+
+  static std::string* dir;
+  std::unique_ptr<CDevuvOvezazDlg> window;
+  MessageRecorder recorder;
+  QStringList boxes, captions;
+};
+std::string* MainWindowControls::dir = nullptr;
+
+TEST_F(MainWindowControls, EveryControlHasANameAndTheWindowIsKuvoPlayer) {
+  EXPECT_EQ(window->accessibleName(), QStringLiteral("Kuvo Player"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kuvo Player"));
+  QList<QWidget*> controls;
+  for (QWidget* bar : std::initializer_list<QWidget*>{window->CaptionBar(), window->ControlBar(), window->FloatPanel()}) {
+    for (auto* b : bar->findChildren<CButtonEx*>()) controls << b;
+    for (auto* s : bar->findChildren<QSlider*>()) controls << s;
+  }
+  ASSERT_EQ(controls.size(), 3 + 7 + 10);
+  for (QWidget* c : controls) {
+    EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(c)) << c->objectName().toStdString();
+  }
+  EXPECT_EQ(window->ControlBar()->OpenButton()->accessibleName(), QStringLiteral("Open File"));
+  EXPECT_EQ(window->ControlBar()->ConvertButton()->accessibleName(), QStringLiteral("Open Converter"));
+  EXPECT_EQ(window->FloatPanel()->Button(kPanelTile)->accessibleName(), QStringLiteral("Tile"));
+  // No converter yet: the button is there and disabled.
+  EXPECT_FALSE(window->ControlBar()->ConvertButton()->isEnabled());
+  // Pressed over AT-SPI, a button acts like a click.
+  QAccessibleInterface* open = QAccessible::queryAccessibleInterface(window->CaptionBar()->MinimiseButton());
+  ASSERT_TRUE(open && open->actionInterface());
+  open->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(WaitFor([&] { return recorder.Count(msg::kMinimise) == 1; }, 2000));
+
+  ui::SetUiLanguage(ui::UiLanguage::kChinese);
+  CDevuvOvezazDlg chinese;
+  EXPECT_EQ(chinese.ControlBar()->OpenButton()->accessibleName(), QString::fromUtf8("打开文件"));
+  EXPECT_EQ(chinese.CaptionBar()->CloseButton()->accessibleName(), QString::fromUtf8("关闭"));
+}
+
+// The open button, the file dialog (answered as a user would), then the
+// play, stop and reopen buttons.
+TEST_F(MainWindowControls, OpenDialogPlayPauseStopAndReopenWithTheMouse) {
+  // Answers the dialog once it is up, as a user would.
+  QTimer answer;
+  answer.setInterval(100);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    answer.stop();
+    EXPECT_TRUE(dialog->nameFilters().first().startsWith("Files (*.jpg;*.bmp;"));
+    dialog->selectFile(QPath("long.mp4"));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  answer.start();
+  Click(window->ControlBar()->OpenButton());
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
+  EXPECT_EQ(window->CaptionBar()->Title(), QStringLiteral("long.mp4"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("long.mp4 - Kuvo Player"));
+  ASSERT_TRUE(WaitFor([&] { return window->TotalTime() == QStringLiteral("00:00:20"); }, 5000));
+  EXPECT_TRUE(window->ControlBar()->PlayButton()->accessibleName() == QStringLiteral("Pause"));
+
+  struct Step {
+    const char* name;
+    std::function<QWidget*()> button;
+    int state;
+  };
+  const Step steps[] = {
+      {"pause", [&] { return window->ControlBar()->PlayButton(); }, kStatePaused},
+      {"resume", [&] { return window->ControlBar()->PlayButton(); }, kStatePlaying},
+      {"stop", [&] { return window->ControlBar()->StopButton(); }, kStateStopped},
+      {"reopen", [&] { return window->ControlBar()->PlayButton(); }, kStatePlaying},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    Click(s.button());
+    EXPECT_TRUE(WaitFor([&] { return window->Player().nState == s.state; }, 10000));
+    EXPECT_EQ(window->ControlBar()->ShowsPause(), s.state == kStatePlaying);
+  }
+  EXPECT_EQ(window->CurrentFile(), QPath("long.mp4"));  // reopened from the start
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// Seek, volume, mute and next frame from the control bar reach the window
+// (and through it the player); a seek to the very end is not made.
+TEST_F(MainWindowControls, SeekVolumeMuteAndFrameStep) {
+  OpenAndPlay("long.mp4");
+  CBOTTOMDLG* bar = window->ControlBar();
+  Click(bar->PlayButton());  // paused: the engine's positions stay put
+  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePaused; }, 5000));
+
+  struct SeekCase {
+    int position;
+    bool seeks;
+  };
+  for (const SeekCase c : {SeekCase{40, true}, SeekCase{100, false}, SeekCase{0, true}, SeekCase{99, true}}) {
+    SCOPED_TRACE(c.position);
+    const int before = recorder.Count(msg::kSeek);
+    PostWindowMessage(bar, msg::kHScroll, msg::MakeScrollParam(msg::kSbThumbPosition, c.position),
+                      reinterpret_cast<intptr_t>(bar->SeekBar()));
+    Pump(50);
+    EXPECT_EQ(recorder.Count(msg::kSeek), before + (c.seeks ? 1 : 0));
+    if (c.seeks) {
+      EXPECT_EQ(recorder.LastParam(msg::kSeek), c.position);
+      EXPECT_EQ(window->CurrentPosition(), c.position);
+    }
+  }
+  // Dragging the real seek bar with the mouse to its end does not seek.
+  const int seeks = recorder.Count(msg::kSeek);
+  QTest::mousePress(bar->SeekBar(), Qt::LeftButton, {}, QPoint(bar->SeekBar()->width() - 1, 9));
+  QTest::mouseRelease(bar->SeekBar(), Qt::LeftButton, {}, QPoint(bar->SeekBar()->width() - 1, 9));
+  Pump(50);
+  EXPECT_EQ(recorder.Count(msg::kSeek), seeks);
+  EXPECT_NE(window->Player().nState, kStateStopped);
+
+  // Volume: the real slider, clicked near its left end.
+  QTest::mouseClick(bar->VolumeBar(), Qt::LeftButton, {}, QPoint(7 + bar->VolumeBar()->width() / 8, 11));
+  Pump(50);
+  ASSERT_EQ(recorder.Count(msg::kVolume), 1);
+  const int volume = static_cast<int>(recorder.LastParam(msg::kVolume));
+  EXPECT_EQ(volume, bar->Volume());
+  EXPECT_LT(volume, CBOTTOMDLG::kVolumeStart);
+  Click(bar->MuteButton());
+  Click(bar->MuteButton());
+  ASSERT_EQ(recorder.Count(msg::kMute), 2);
+  EXPECT_FALSE(bar->IsMuted());
+  EXPECT_EQ(bar->MuteButton()->accessibleName(), QStringLiteral("Mute"));
+
+  // Keys in the control bar: Space, Enter and Escape go nowhere; Right and
+  // Down step one frame.
+  bar->VolumeBar()->setFocus();
+  const int plays = recorder.Count(msg::kPlayPause);
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(bar->VolumeBar(), key);
+  QTest::keyClick(bar->VolumeBar(), Qt::Key_Right);
+  QTest::keyClick(bar->VolumeBar(), Qt::Key_Down);
+  Pump(50);
+  EXPECT_EQ(recorder.Count(msg::kPlayPause), plays);
+  EXPECT_EQ(recorder.Count(msg::kNextFrame), 2);
+  EXPECT_EQ(window->Player().nState, kStatePaused);
+}
+
+TEST_F(MainWindowControls, TotalTimeTexts) {
+  struct Case {
+    intptr_t ms;
+    const char* text;
+  };
+  for (const Case c : {Case{3725000, "01:02:05"}, Case{360000000, "100:00:00"}, Case{999, "00:00:00"}}) {
+    SendWindowMessage(window.get(), msg::kPlayerEvent, msg::kPlayerPlaying, c.ms);
+    EXPECT_EQ(window->TotalTime(), QString::fromLatin1(c.text));
+  }
+}
+
+// Which panel buttons a file gets and where they stand (W = panel width).
+TEST_F(MainWindowControls, PanelButtonsPerFileKind) {
+  ASSERT_TRUE(MakeJpeg(Path("dual.jpg"), 1920, 960, {ExifWithRecord(2)}));
+  ASSERT_TRUE(MakeJpeg(Path("single.JPEG"), 1920, 1080, {ExifWithRecord(1)}));
+  ASSERT_TRUE(MakeJpeg(Path("stitched.jpg"), 1024, 512, {StitchedXmp()}));
+  ASSERT_TRUE(MakeVideo(Path("dual.mp4"), 640, 320, 3.0));
+  ASSERT_TRUE(InsertMoovBoxes(Path("dual.mp4"), CameraUserData(2)));
+  ASSERT_TRUE(MakeVideo(Path("single.mp4"), 640, 480, 3.0));
+  ASSERT_TRUE(InsertMoovBoxes(Path("single.mp4"), CameraUserData(1)));
+  ASSERT_TRUE(MakeVideo(Path("type512.mp4"), 640, 360, 3.0));
+  ASSERT_TRUE(InsertMoovBoxes(Path("type512.mp4"), CameraUserData(1000)));
+
+  // Offsets from the right edge, by button: SnapShot, Record, Direction,
+  // Reset, Sphere, Tile, Planet, Halfball, Indome, Layer; 0 = hidden.
+  struct Case {
+    const char* file;
+    std::array<int, kPanelButtonCount> offset;
+    int mode;
+  };
+  const Case cases[] = {
+      {"dual.jpg", {40, 0, 80, 120, 160, 190, 220, 0, 0, 0}, 2},
+      {"dual.mp4", {40, 80, 120, 160, 190, 220, 250, 0, 0, 0}, 2},
+      {"stitched.jpg", {40, 0, 80, 120, 160, 190, 220, 0, 0, 0}, 2},
+      {"single.JPEG", {40, 0, 80, 120, 0, 0, 0, 160, 190, 220}, 3},
+      {"single.mp4", {40, 80, 120, 160, 0, 0, 0, 190, 220, 250}, 3},
+      {"type512.mp4", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},
+  };
+  CFloatDlg* panel = window->FloatPanel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    window->OpenFile(QPath(c.file));
+    ASSERT_TRUE(WaitFor([&] { return window->CurrentFile() == QPath(c.file) && window->VideoArea()->isVisible(); },
+                        30000));
+    PostWindowMessage(window.get(), msg::kShowPanel);
+    ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 3000));
+    EXPECT_EQ(panel->width(), window->width());
+    EXPECT_EQ(panel->geometry().top(), window->geometry().top() + 29);
+    for (int i = 0; i < kPanelButtonCount; ++i) {
+      CButtonEx* b = panel->Button(static_cast<PanelButton>(i));
+      EXPECT_EQ(b->isVisible(), c.offset[i] != 0) << "button " << i;
+      if (c.offset[i] != 0) EXPECT_EQ(b->x(), panel->width() - c.offset[i]) << "button " << i;
+    }
+    EXPECT_EQ(panel->SelectedMode(), c.mode);
+    // The chosen button is the mode shown.
+    if (c.mode >= 0) EXPECT_TRUE(WaitFor([&] { return window->Player().Renderer()->ShownMode() == c.mode; }, 5000));
+    // A click in the video area hides it.
+    SendWindowMessage(window.get(), msg::kLeftButtonDown);
+    EXPECT_FALSE(panel->isVisible());
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// A refused file while another plays: the other stops, the name shows and
+// the panel is not offered.
+TEST_F(MainWindowControls, RefusedFileKeepsTheTitleAndOffersNoPanel) {
+  OpenAndPlay("stitched.mp4");
+  window->OpenFile(QPath("plain.mp4"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 10000));
+  EXPECT_EQ(boxes.first(), QStringLiteral("This file is not captured by a qualified camera!"));
+  EXPECT_EQ(window->CaptionBar()->Title(), QStringLiteral("plain.mp4"));
+  EXPECT_NE(window->Player().nState, kStatePlaying);
+  PostWindowMessage(window.get(), msg::kShowPanel);
+  Pump(100);
+  EXPECT_FALSE(window->FloatPanel()->isVisible());
+}
+
+// The mode buttons switch what is drawn; Direction turns the picture
+// upside down and Reset brings the view back after a drag.
+TEST_F(MainWindowControls, ModeDirectionAndResetButtonsChangeThePicture) {
+  OpenAndPlay("long.mp4");
+  CFloatDlg* panel = window->FloatPanel();
+  PostWindowMessage(window.get(), msg::kShowPanel);
+  ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 3000));
+  COpenglRender* render = window->Player().Renderer();
+
+  // What each mode looks like: the sphere seen from outside leaves the
+  // corners black, the inside views fill the window.
+  auto blackCorners = [](const QImage& image) {
+    int black = 0;
+    for (QPoint p : {QPoint(2, 2), QPoint(image.width() - 3, 2), QPoint(2, image.height() - 3),
+                     QPoint(image.width() - 3, image.height() - 3)}) {
+      black += qGray(image.pixel(p)) < 10;
+    }
+    return black;
+  };
+  struct ModeCase {
+    PanelButton button;
+    int mode;
+    int blackCorners;
+  };
+  QImage previous;
+  for (const ModeCase c : {ModeCase{kPanelTile, 1, 0}, ModeCase{kPanelSphere, 0, 4}, ModeCase{kPanelPlanet, 2, -1}}) {
+    SCOPED_TRACE(c.mode);
+    Click(panel->Button(c.button));
+    ASSERT_TRUE(WaitFor([&] { return render->ShownMode() == c.mode; }, 5000));
+    EXPECT_EQ(panel->SelectedMode(), c.mode);
+    Pump(300);
+    const QImage image = Grab("mode" + std::to_string(c.mode) + ".png");
+    ASSERT_FALSE(image.isNull());
+    if (c.blackCorners >= 0) EXPECT_EQ(blackCorners(image), c.blackCorners);
+    if (!previous.isNull()) EXPECT_NE(image, previous);
+    previous = image;
+  }
+
+  Click(panel->Button(kPanelTile));
+  ASSERT_TRUE(WaitFor([&] { return render->ShownMode() == 1; }, 5000));
+  Pump(300);
+  const QImage upright = Grab("upright.png");
+  Click(panel->Button(kPanelDirection));
+  EXPECT_TRUE(panel->DirectionState());
+  Pump(300);
+  const QImage flipped = Grab("flipped.png");
+  EXPECT_TRUE(render->Views().bUpsideDown);
+  EXPECT_NE(flipped, upright);
+  Click(panel->Button(kPanelDirection));
+  EXPECT_FALSE(render->Views().bUpsideDown);
+
+  // Reset after a drag: the view comes back.
+  float drag[2] = {400.0f, 0.0f};
+  SendWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(drag));
+  Pump(300);
+  const float turnedYaw = render->Views().Model(1)->fYaw;
+  Click(panel->Button(kPanelReset));
+  ASSERT_TRUE(WaitFor([&] { return std::abs(render->Views().Model(1)->fYaw - turnedYaw) > 1.0f; }, 5000));
+}
+
+// Several wheel notches between two frames each count.
+TEST_F(MainWindowControls, EveryZoomNotchCounts) {
+  OpenAndPlay("long.mp4");
+  Click(window->ControlBar()->PlayButton());
+  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePaused; }, 5000));
+  Pump(200);
+  CVlcPlayer& player = window->Player();
+  // Delivered one after the other with no frame between them, as a fast
+  // wheel does.
+  const float fov = player.Renderer()->CurrentFov();
+  for (int notch = 0; notch < 3; ++notch) SendWindowMessage(window.get(), msg::kWheel, 0, 120);  // backward: wider
+  EXPECT_TRUE(player.requests.bZoom);
+  EXPECT_FLOAT_EQ(player.requests.fZoomFov, fov + 30.0f);
+}
+
+TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
+  OpenAndPlay("long.mp4");
+  PostWindowMessage(window.get(), msg::kToggleMaximised);
+  ASSERT_TRUE(WaitFor([&] { return window->IsMaximised() && window->isFullScreen(); }, 5000));
+  EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrRestore));
+  ASSERT_TRUE(WaitFor([&] { return !window->CaptionBar()->isVisible() && !window->ControlBar()->isVisible(); },
+                      CDevuvOvezazDlg::kBarsHideMs + 3000));
+  if (const char* out = std::getenv("KUVO_SCREENSHOT_DIR")) {
+    Pump(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(out) + "/kuvo_fullscreen.png");
+  }
+  QTest::mouseMove(window.get(), QPoint(window->width() / 2, 10));
+  EXPECT_TRUE(WaitFor([&] { return window->CaptionBar()->isVisible(); }, 2000));
+  QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 10));
+  EXPECT_TRUE(WaitFor([&] { return window->ControlBar()->isVisible(); }, 2000));
+  // With the panel shown the bars stay.
+  PostWindowMessage(window.get(), msg::kShowPanel);
+  ASSERT_TRUE(WaitFor([&] { return window->FloatPanel()->isVisible(); }, 2000));
+  PostWindowMessage(window.get(), msg::kCaptionLeave);
+  Pump(CDevuvOvezazDlg::kBarsHideMs + 500);
+  EXPECT_TRUE(window->CaptionBar()->isVisible());
+  // The caption's double click leaves the full screen.
+  QTest::mouseDClick(window->CaptionBar(), Qt::LeftButton, {}, QPoint(50, 15));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsMaximised() && !window->isFullScreen(); }, 5000));
+  EXPECT_TRUE(window->CaptionBar()->isVisible() && window->ControlBar()->isVisible());
+  EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrMaximise));
+}
+
+// Screenshots land inside the output folder (stored without a trailing
+// separator), two in one second do not overwrite each other, and the box
+// names the file.
+TEST_F(MainWindowControls, ScreenshotsLandInTheOutputFolderAndAreNumbered) {
+  EXPECT_EQ(window->OutputFolder(), Path("shots"));
+  OpenAndPlay("long.mp4");
+  PostWindowMessage(window.get(), msg::kShowPanel);
+  ASSERT_TRUE(WaitFor([&] { return window->FloatPanel()->isVisible(); }, 3000));
+  Click(window->FloatPanel()->Button(kPanelSnapShot));
+  ASSERT_TRUE(WaitFor([&] { return boxes.size() == 1; }, 10000)) << boxes.join("|").toStdString();
+  PostWindowMessage(window.get(), msg::kSnapShot);
+  ASSERT_TRUE(WaitFor([&] { return boxes.size() == 2; }, 10000)) << boxes.join("|").toStdString();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Path("shots"))) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(names[0].starts_with("ScreenShot_") && names[0].ends_with(".jpg")) << names[0];
+  EXPECT_EQ(names[0].size(), std::string("ScreenShot_2026-12-05-07-45-09.jpg").size());
+  // The second is either numbered (same second) or a second later.
+  EXPECT_TRUE(names[1].ends_with("_1.jpg") || names[1].size() == names[0].size()) << names[1];
+  EXPECT_EQ(boxes.last(), QStringLiteral("Screenshot saved in: ") + QString::fromStdString(window->ScreenshotPath()));
+  EXPECT_EQ(captions.last(), QStringLiteral("Finish"));
+  for (const std::string& name : names) {
+    const std::string check = "djpeg -outfile /dev/null '" + Path("shots/" + name) + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << name;
+  }
+}
+
+TEST_F(MainWindowControls, RightClickMenuHasItsItemsAndExitCloses) {
+  window->VideoArea()->OnRightClick();
+  QMenu* menu = window->PopupMenu();
+  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 3000));
+  std::vector<uint32_t> commands;
+  for (QAction* a : menu->actions()) commands.push_back(a->data().toUInt());
+  EXPECT_EQ(commands, (std::vector<uint32_t>{msg::kCmdOpenFile, msg::kCmdNetStream, msg::kCmdSubtitle, msg::kCmdHistory,
+                                             msg::kCmdHelp, msg::kCmdSettings, msg::kCmdProperties, msg::kCmdExit,
+                                             msg::kCmdLanguage}));
+  EXPECT_EQ(menu->actions().first()->text(), QString::fromUtf8("打开文件"));
+  EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Language"));
+  // An inert item does nothing; Exit closes the window.
+  menu->actions()[1]->trigger();
+  Pump(50);
+  EXPECT_TRUE(window->isVisible());
+  menu->actions()[7]->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 3000));
+}
+
+}  // namespace
+}  // namespace kuvo::test
