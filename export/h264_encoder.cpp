@@ -54,7 +54,20 @@ int OpenEncoder(const EncoderInput& input, H264Encoder** handle) {
   param.i_slice_count = 1;
   // A shorter lookahead keeps fewer pictures inside the encoder: less
   // memory and a shorter wait for the last pictures at the stop.
-  param.rc.i_lookahead = 10;
+  param.rc.i_lookahead = 5;
+  param.i_sync_lookahead = 0;
+  // Two frame threads: as fast as x264's own choice on two cores, and each
+  // thread fewer holds a set of pictures of its own.
+  param.i_threads = 2;
+  // The recording runs beside the player on the same cores. At 10 Mbit/s for
+  // 1920 x 960 the bits are plenty; the preset's costlier motion search buys
+  // little and made the encoder four times slower (bench/record_bench.sh).
+  param.analyse.i_me_method = X264_ME_DIA;
+  param.analyse.i_subpel_refine = 2;
+  param.i_frame_reference = 1;
+  param.analyse.b_mixed_references = 0;
+  param.analyse.i_trellis = 0;
+  param.analyse.i_weighted_pred = X264_WEIGHTP_NONE;
   param.b_annexb = 1;
   param.b_repeat_headers = 1;
   param.i_log_level = X264_LOG_ERROR;

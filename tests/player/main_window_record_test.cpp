@@ -1,5 +1,4 @@
-// Screen recording driven through the main window's messages, as the
-// floating panel's Record button sends them: a camera clip of the sample's
+// Screen recording driven through the floating panel's Record button: a camera clip of the sample's
 // scene plays, the view is dragged, Record is pressed twice three seconds
 // apart; the file lands in the output folder, is told in the "saved" box,
 // and plays with the view turning.
@@ -16,6 +15,8 @@
 #include "tests/convert/media_probe.h"
 #include "tests/player/player_test_support.h"
 #include "tools/scene/scene_camera_files.h"
+#include "ui/bars/float_dlg.h"
+#include "ui/kit/button_ex.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
 #include "ui/main/main_window.h"
@@ -72,20 +73,28 @@ TEST_F(MainWindowRecordTest, RecordTwiceWhileDraggingWritesAFileThatTurns) {
   // turn of the view changes the whole picture.
   PostWindowMessage(window.get(), msg::kViewMode, 0, 1);
   Pump(300);
-  PostWindowMessage(window.get(), msg::kRecordStart);
+  // The panel's Record button, as the user presses it.
+  CButtonEx* record = window->FloatPanel()->Button(kPanelRecord);
+  record->click();
   ASSERT_TRUE(WaitFor([&] { return window->IsScreenRecording(); }, 5000));
+  EXPECT_TRUE(window->FloatPanel()->IsRecording());
+  // A second press within three seconds is ignored.
+  record->click();
+  Pump(200);
+  EXPECT_TRUE(window->IsScreenRecording());
   // Drag the view to the side, a little at each step, for three seconds or
   // until the sample ends (its end stops the recording too).
   static const float kDrag[2] = {150.0f, 0.0f};
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 3000 && window->IsScreenRecording()) {
+  while (clock.elapsed() < 3100 && window->IsScreenRecording()) {
     PostWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(kDrag));
     Pump(50);
   }
-  PostWindowMessage(window.get(), msg::kRecordStop);
+  record->click();
   ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 20000));
   EXPECT_FALSE(window->IsScreenRecording());
+  EXPECT_FALSE(window->FloatPanel()->IsRecording());
 
   // One file, named after the time, reported with its full path.
   const QStringList files = QDir(QString::fromStdString(OutputFolder())).entryList({"ScreenRecord_*.mp4"});

@@ -1,6 +1,9 @@
 #include "ui/bars/float_dlg.h"
 
 #include <QPainter>
+#include <QTimerEvent>
+
+#include <chrono>
 
 #include "platform/messages.h"
 #include "render/view_modes.h"
@@ -12,6 +15,14 @@ namespace kuvo {
 
 namespace {
 bool IsModeButton(int which) { return which >= kPanelSphere && which <= kPanelLayer; }
+// A press of Record that stops a recording counts only this long after the
+// press that started it.
+constexpr int64_t kRecordGuardMs = 3000;
+constexpr int kBlinkMs = 500;
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 int ModeOf(int which) { return which - kPanelSphere; }
 }  // namespace
 
@@ -39,8 +50,7 @@ CFloatDlg::CFloatDlg(QWidget* owner)
 void CFloatDlg::ApplyLanguage() {
   setAccessibleName(ui::LoadUiString(ui::kStrViewModes));
   m_apButtons[kPanelSnapShot]->SetTooltipText(ui::LoadUiString(ui::kStrSnapShot));
-  // The screen-recording flow is not there yet; the button says so.
-  m_apButtons[kPanelRecord]->SetTooltipText(ui::LoadUiString(ui::kStrRecordPending));
+  m_apButtons[kPanelRecord]->SetTooltipText(ui::LoadUiString(ui::kStrRecord));
   m_apButtons[kPanelDirection]->SetTooltipText(ui::LoadUiString(ui::kStrDirection));
   m_apButtons[kPanelReset]->SetTooltipText(ui::LoadUiString(ui::kStrReset));
   for (int i = kPanelSphere; i <= kPanelLayer; ++i) {
@@ -56,7 +66,13 @@ void CFloatDlg::OnButton(PanelButton which) {
       Post(msg::kSnapShot);
       break;
     case kPanelRecord:
-      // Comes with the screen-recording flow.
+      if (m_bImage) break;
+      if (!m_bRecording) {
+        m_llRecordPressMs = NowMs();
+        Post(msg::kRecordStart);
+      } else if (NowMs() - m_llRecordPressMs >= kRecordGuardMs) {
+        Post(msg::kRecordStop);
+      }
       break;
     case kPanelDirection:
       m_bDirection = !m_bDirection;
@@ -100,6 +116,24 @@ void CFloatDlg::Reset() {
 }
 
 void CFloatDlg::SetRecordEnabled(bool bEnabled) { m_apButtons[kPanelRecord]->setEnabled(bEnabled); }
+
+void CFloatDlg::SetRecording(bool bRecording) {
+  m_bRecording = bRecording;
+  if (bRecording) {
+    m_bBlinkOn = true;
+    m_apButtons[kPanelRecord]->SetImages(png::kRecordBlinkOn);
+    m_blinkTimer.start(kBlinkMs, this);
+  } else {
+    m_blinkTimer.stop();
+    m_apButtons[kPanelRecord]->SetImages(png::kRecord);
+  }
+}
+
+void CFloatDlg::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != m_blinkTimer.timerId()) return QWidget::timerEvent(e);
+  m_bBlinkOn = !m_bBlinkOn;
+  m_apButtons[kPanelRecord]->SetImages(m_bBlinkOn ? png::kRecordBlinkOn : png::kRecordBlinkOff);
+}
 
 void CFloatDlg::LayoutButtons() {
   const PanelPlacement placement = PlacePanelButtons(m_modes, m_bImage, width());

@@ -4,9 +4,11 @@
 // a window of its own (it has to stand over the video surface), a tool
 // window of the main window, which places it and shows or hides it. It only
 // posts messages to the main window.
+#include <QBasicTimer>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 #include "calibration/file_acceptance.h"
 #include "ui/bars/float_layout.h"
@@ -30,6 +32,10 @@ class CFloatDlg : public QWidget {
   // Nothing open: every button hidden, no mode chosen, direction upright.
   void Reset();
   void SetRecordEnabled(bool bEnabled);
+  // While a screen recording runs the Record button blinks (timer 4, 500 ms)
+  // and a press stops it, but only 3 s after the press that started it.
+  void SetRecording(bool bRecording);
+  bool IsRecording() const { return m_bRecording; }
   // Places the buttons for the current width.
   void LayoutButtons();
   bool DirectionState() const { return m_bDirection; }
@@ -43,6 +49,7 @@ class CFloatDlg : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
 
  private:
   void OnButton(PanelButton which);
@@ -54,6 +61,10 @@ class CFloatDlg : public QWidget {
   bool m_bImage = false;
   bool m_bDirection = false;
   int m_nSelectedMode = -1;
+  bool m_bRecording = false;
+  int64_t m_llRecordPressMs = 0;  // steady clock, of the press that started the recording
+  QBasicTimer m_blinkTimer;       // timer 4
+  bool m_bBlinkOn = false;
 };
 
 }  // namespace kuvo

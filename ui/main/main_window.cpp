@@ -84,6 +84,13 @@ CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   // The panel is a window of its own (it floats over the video surface),
   // tied to this one so it never stands over other programs.
   m_pFloat = new CFloatDlg(this);
+  // The bars show the recording state: the caption bar's buttons rest, the
+  // seek bar is disabled, the Record button blinks.
+  m_record.SetStateListener([this](bool recording) {
+    m_pCaption->SetRecording(recording);
+    m_pBottom->SetRecording(recording);
+    m_pFloat->SetRecording(recording);
+  });
   m_pFloat->hide();
 
   SetTitle(QString());
@@ -256,7 +263,6 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       OnCommand(static_cast<uint32_t>(m.wParam()));
       break;
     default:
-      // The screen-recording messages belong to the recording flow.
       break;
   }
 }
