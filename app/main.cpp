@@ -1,12 +1,15 @@
 // The player window. With a file argument it opens that file at once, the
 // way a drop onto the window does.
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/program_folders.h"
+#include "ui/kit/png_resource.h"
+#include "ui/kit/strings.h"
 #include "ui/main/main_window.h"
 
 namespace {
@@ -29,7 +32,12 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--") == 0) break;
   }
+  // The language stored by the language dialog decides before the first
+  // window (and its first string) exists.
+  kuvo::ui::ApplyStoredUiLanguage();
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(kuvo::ui::ProgramIcon());
+  QApplication::setDesktopFileName(QStringLiteral("kuvo-player"));
   // Qt has taken its own options (-platform, ...) out of the list.
   QStringList args = QApplication::arguments();
   args.removeFirst();

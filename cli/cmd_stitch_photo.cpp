@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "cli/photo_batch.h"
 #include "stitch/lattice_cache.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
 namespace {
 
-constexpr const char* kUsage = "stitch-photo IN OUT [--rotation 0|90|180|270] [--quality low|medium|high] [--no-map-cache]";
+constexpr const char* kUsage = "stitch-photo IN OUT | --output-dir DIR IN... [--rotation 0|90|180|270] [--quality low|medium|high] "
+    "[--no-map-cache]";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "kuvo-cli stitch-photo: %s\n", problem);
@@ -22,8 +25,8 @@ int Usage(const char* problem) {
 }
 
 int RunStitchPhoto(int argc, char** argv) {
-  std::string paths[2];
-  int pathCount = 0;
+  std::vector<std::string> paths;
+  std::string outputDir;
   int rotation = 0;
   int qualityMode = 0;
   for (int i = 1; i < argc; ++i) {
@@ -38,17 +41,23 @@ int RunStitchPhoto(int argc, char** argv) {
       else if (v == "medium") qualityMode = 1;
       else if (v == "high") qualityMode = 2;
       else return Usage("quality must be low, medium or high");
+    } else if (a == "--output-dir" && i + 1 < argc) {
+      outputDir = argv[++i];
+      if (outputDir.empty()) return Usage("--output-dir needs a folder");
     } else if (a == "--no-map-cache") {
       stitch::SetLatticeCacheEnabled(false);
     } else if (a.size() > 1 && a[0] == '-') {
       return Usage(("unknown option " + a).c_str());
-    } else if (pathCount < 2) {
-      paths[pathCount++] = a;
     } else {
-      return Usage("too many paths");
+      paths.push_back(a);
     }
   }
-  if (pathCount != 2) return Usage(nullptr);
+  if (!outputDir.empty()) {
+    if (paths.empty()) return Usage("no photos given");
+    return StitchPhotoBatch(outputDir, paths, rotation, qualityMode);
+  }
+  if (paths.size() > 2) return Usage("too many paths");
+  if (paths.size() != 2) return Usage(nullptr);
   const int32_t rc = StitchJpeg(paths[0].c_str(), paths[1].c_str(), rotation, qualityMode);
   if (rc == 0) return 0;
   std::fprintf(stderr, "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n", paths[0].c_str(), rc,

@@ -43,7 +43,32 @@ bool Picture420::Allocate(int w, int h) {
   return true;
 }
 
-int32_t DecodePicture420(FILE* file, Picture420* picture) {
+bool DecodeProgress::WaitFor(int rows) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return rows_ >= rows || finished_; });
+  return rows_ >= rows || (finished_ && result_ == 0);
+}
+
+void DecodeProgress::Publish(int rows) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rows_ = rows;
+  }
+  changed_.notify_all();
+}
+
+void DecodeProgress::Finish(int32_t result) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    result_ = result;
+  }
+  changed_.notify_all();
+}
+
+namespace {
+
+int32_t Decode(FILE* file, Picture420* picture, DecodeProgress* progress) {
   jpeg::Decoder* raw = nullptr;
   int32_t rc = jpeg::CreateDecoder({file, jpeg::MallocAllocator()}, &raw);
   if (rc != 0) return rc;
@@ -78,29 +103,39 @@ int32_t DecodePicture420(FILE* file, Picture420* picture) {
     if (direct) {
       uint8_t* planes[3] = {luma, cb, cr};
       if ((rc = jpeg::DecodeStrip(raw, planes, picture->strides, rows)) != 0) return rc;
-      continue;
+    } else {
+      uint8_t* planes[3] = {luma, strip.data(), strip.data() + static_cast<size_t>(chromaWidth) * kStripRows};
+      const int32_t strides[3] = {picture->strides[0], chromaWidth, chromaWidth};
+      if ((rc = jpeg::DecodeStrip(raw, planes, strides, rows)) != 0) return rc;
+      const int step = layout == jpeg::kSample444 ? 2 : 1;
+      for (int r = 0; r < rows; r += 2)
+        for (int c = 0; c < 2; ++c) {
+          const uint8_t* from = planes[c + 1] + static_cast<size_t>(r) * chromaWidth;
+          uint8_t* to = (c == 0 ? cb : cr) + static_cast<size_t>(r / 2) * picture->strides[1];
+          for (int x = 0; x < picture->width / 2; ++x) to[x] = from[std::min(x * step, chromaWidth - 1)];
+        }
     }
-    uint8_t* planes[3] = {luma, strip.data(), strip.data() + static_cast<size_t>(chromaWidth) * kStripRows};
-    const int32_t strides[3] = {picture->strides[0], chromaWidth, chromaWidth};
-    if ((rc = jpeg::DecodeStrip(raw, planes, strides, rows)) != 0) return rc;
-    const int step = layout == jpeg::kSample444 ? 2 : 1;
-    for (int r = 0; r < rows; r += 2)
-      for (int c = 0; c < 2; ++c) {
-        const uint8_t* from = planes[c + 1] + static_cast<size_t>(r) * chromaWidth;
-        uint8_t* to = (c == 0 ? cb : cr) + static_cast<size_t>(r / 2) * picture->strides[1];
-        for (int x = 0; x < picture->width / 2; ++x) to[x] = from[std::min(x * step, chromaWidth - 1)];
+    // Odd sizes: repeat the last column and row into the even planes.
+    if (w != picture->width)
+      for (int y = row; y < row + rows; ++y) {
+        uint8_t* r = picture->planes[0] + static_cast<size_t>(y) * picture->strides[0];
+        r[w] = r[w - 1];
       }
+    if (progress && row + rows < h) progress->Publish(row + rows);
   }
-  // Odd sizes: repeat the last column and row into the even planes.
-  if (w != picture->width)
-    for (int y = 0; y < h; ++y) {
-      uint8_t* r = picture->planes[0] + static_cast<size_t>(y) * picture->strides[0];
-      r[w] = r[w - 1];
-    }
   if (h != picture->height)
     std::memcpy(picture->planes[0] + static_cast<size_t>(h) * picture->strides[0],
                 picture->planes[0] + static_cast<size_t>(h - 1) * picture->strides[0], picture->width);
+  if (progress) progress->Publish(picture->height);
   return 0;
+}
+
+}  // namespace
+
+int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress) {
+  const int32_t rc = Decode(file, picture, progress);
+  if (progress) progress->Finish(rc);
+  return rc;
 }
 
 }  // namespace kuvo::stitch

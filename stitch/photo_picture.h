@@ -1,9 +1,11 @@
 #pragma once
 // A photo in planar 4:2:0 with even sizes, decoded from a JPEG file through
 // the program's codec in strips of 16 rows.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace kuvo::stitch {
 
@@ -24,10 +26,30 @@ struct Picture420 {
   bool Allocate(int w, int h);
 };
 
+// Rows of a picture being decoded on another thread, so its reader can start
+// on the first rows while the last are still being decoded.
+class DecodeProgress {
+ public:
+  // Waits until the first `rows` luma rows (and their chroma) are in the
+  // picture, or decoding ended; false when it failed before that.
+  bool WaitFor(int rows);
+  void Publish(int rows);
+  void Finish(int32_t result);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int rows_ = 0;
+  bool finished_ = false;
+  int32_t result_ = 0;
+};
+
 // Decodes `file` into `picture`, bringing 4:2:2 and 4:4:4 chroma down to
 // 4:2:0 on the way (every second chroma row; every second sample of every
 // second row). Odd sizes repeat the last column and row. Returns 0, a codec
 // result code, 1011 for other chroma layouts, or 1004 when memory runs out.
-int32_t DecodePicture420(FILE* file, Picture420* picture);
+// With `progress`, rows are published as they are decoded and Finish is
+// called with the result.
+int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress = nullptr);
 
 }  // namespace kuvo::stitch

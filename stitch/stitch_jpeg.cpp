@@ -21,6 +21,7 @@
 #include "jpeg/jpeg_codec.h"
 #include "stitch/lattice_cache.h"
 #include "stitch/lattice_maps.h"
+#include "stitch/lattice_reach.h"
 #include "stitch/parallel_for.h"
 #include "stitch/photo_picture.h"
 #include "stitch/remap.h"
@@ -33,6 +34,9 @@ using stitch::Picture420;
 using stitch::StitchMaps;
 
 constexpr int kStripRows = 16;
+// Internal: the decoder failed while strips waited for it; its own result
+// is what the caller sees.
+constexpr int32_t kStitchSourceFailed = -2;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -95,6 +99,7 @@ class MapBuild {
   void Keep() {
     if (Wait() == 0 && built_) stitch::StoreCachedLattice(key_, lattice_);
   }
+  const stitch::LatticeMaps& lattice() const { return lattice_; }
   int width() const { return dual_ ? lattice_.width : maps_.width; }
   int height() const { return dual_ ? lattice_.height : maps_.height; }
 
@@ -116,13 +121,17 @@ class MapBuild {
 
 // Remaps strips on helper threads and hands them to `encodeStrip` in order;
 // this thread remaps too whenever the next strip is not ready yet.
-template <typename EncodeStrip>
+// `sourceReady(s)` waits until the source rows strip s reads are decoded;
+// false when decoding failed first.
+template <typename SourceReady, typename EncodeStrip>
 int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const stitch::DestinationPicture& out,
-                       EncodeStrip&& encodeStrip) {
+                       SourceReady&& sourceReady, EncodeStrip&& encodeStrip) {
+  if (!sourceReady(0)) return kStitchSourceFailed;
   const stitch::SourcePicture in{{source.planes[0], source.planes[1], source.planes[2]},
                                  {source.strides[0], source.strides[1], source.strides[2]}};
   const int height = build.height();
   const int strips = (height + kStripRows - 1) / kStripRows;
+  std::atomic<bool> sourceFailed{false};
   std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[strips]);
   for (int s = 0; s < strips; ++s) done[s] = false;
   std::atomic<int> next{0};
@@ -133,7 +142,8 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
   auto remapOne = [&] {
     const int s = next++;
     if (s >= strips) return false;
-    build.RemapStrip(in, out, s * kStripRows, std::min(height, (s + 1) * kStripRows));
+    if (sourceFailed || !sourceReady(s)) sourceFailed = true;
+    else build.RemapStrip(in, out, s * kStripRows, std::min(height, (s + 1) * kStripRows));
     {
       const std::lock_guard<std::mutex> lock(mutex);
       done[s] = true;
@@ -155,7 +165,7 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
       std::unique_lock<std::mutex> lock(mutex);
       finished.wait(lock, [&] { return done[s].load(); });
     }
-    rc = encodeStrip(s * kStripRows, std::min(kStripRows, height - s * kStripRows));
+    rc = sourceFailed ? kStitchSourceFailed : encodeStrip(s * kStripRows, std::min(kStripRows, height - s * kStripRows));
   }
   stop = true;
   for (std::thread& helper : helpers) helper.join();
@@ -176,16 +186,45 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   if (camera.type == 0 && size[0] != 2 * size[1]) return kStitchNotPanorama;
   if (std::fseek(input.get(), 0, SEEK_SET) != 0) return kStitchCannotOpenInput;
 
-  // The maps need only the sizes; build them while the photo decodes.
+  // The maps need only the sizes; build them while the photo decodes. A
+  // dual-fisheye photo is remapped and encoded strip by strip as soon as the
+  // rows each strip reads are decoded, so all stages overlap.
   const int evenWidth = (size[0] + 1) & ~1, evenHeight = (size[1] + 1) & ~1;
   MapBuild build(camera, evenWidth, evenHeight, rotation);
   Picture420 source;
-  rc = stitch::DecodePicture420(input.get(), &source);
+  stitch::DecodeProgress progress;
+  int32_t decodeResult = 0;
+  const bool streamed = camera.type == kCameraDualFisheye;
+  std::thread decoder;
+  struct Joiner {
+    std::thread& thread;
+    ~Joiner() {
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{decoder};
+  // Waits for the decoder and closes the input; the decoder's result.
+  auto decoded = [&] {
+    if (decoder.joinable()) decoder.join();
+    input.reset();
+    return decodeResult;
+  };
+  if (streamed) {
+    decoder = std::thread([&] { decodeResult = stitch::DecodePicture420(input.get(), &source, &progress); });
+  } else {
+    decodeResult = stitch::DecodePicture420(input.get(), &source);
+    input.reset();
+  }
   const int mapResult = build.Wait();
-  input.reset();
-  if (rc != 0) return rc;
+  if (mapResult != 0 || !streamed) {
+    if ((rc = decoded()) != 0) return rc;
+  }
   if (mapResult == kCalibOutOfMemory) return kStitchOutOfMemory;
   if (mapResult != 0) return mapResult;
+  std::vector<int> sourceRows;
+  if (streamed) sourceRows = stitch::SourceRowsForStrips(build.lattice(), kStripRows);
+  auto sourceReady = [&](int strip) {
+    return !streamed || progress.WaitFor(std::max(1, sourceRows[static_cast<size_t>(strip)]));
+  };
 
   // Unmapped photos are written from the decoded planes as they stand.
   Picture420 stitched;
@@ -219,9 +258,11 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
     } else {
       const stitch::DestinationPicture out{{stitched.planes[0], stitched.planes[1], stitched.planes[2]},
                                            {stitched.strides[0], stitched.strides[1], stitched.strides[2]}};
-      rc = RemapAndEncode(build, source, out, encodeStrip);
+      rc = RemapAndEncode(build, source, out, sourceReady, encodeStrip);
     }
   }
+  // A decoding failure outranks what it caused, even one in rows no strip read.
+  if (const int32_t result = decoded(); result != 0) return result;
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
   if (rc == 0) build.Keep();
   return rc;

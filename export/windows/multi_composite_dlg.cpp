@@ -38,7 +38,7 @@ CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, 
       exporter::ConversionCalls{m_table.setposition_callback, m_table.synth_trans, m_table.stop_transcoding});
   m_strOutputFolder = app::LoadOutputFolder();
 
-  auto* minimise = MakePictureButton(this, 1172, png::kConverterMin, ui::kStrMinimize);
+  auto* minimise = MakePictureButton(this, 1172, png::kConverterMin, ui::kStrMinimise);
   minimise->move(kWidth - 66, 0);
   auto* close = MakePictureButton(this, 1173, png::kConverterClose, ui::kStrClose);
   close->move(kWidth - 34, 0);

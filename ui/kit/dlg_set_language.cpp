@@ -48,6 +48,9 @@ CDlgSetLanguage::CDlgSetLanguage(QWidget* parent)
   m_pOk->SetText(ui::LoadUiString(ui::kStrConfirm));
   m_pOk->SetTooltipText(ui::LoadUiString(ui::kStrConfirm));
   m_pOk->SetTextColor(QColor(255, 255, 255));
+  // The bitmap face's stand-in is wider than the original: "Confirm" would
+  // not fit the 60-pixel button in it.
+  m_pOk->SetButtonFont(ui::KitFont(ui::KitFace::kSong, 14));
   connect(m_pOk, &QAbstractButton::clicked, this, &CDlgSetLanguage::OnOK);
   resize(240, 140);
   LayOut();

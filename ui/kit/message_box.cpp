@@ -21,8 +21,7 @@ int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, B
   QMessageBox box(parent);
   box.setWindowTitle(caption);
   box.setText(text);
-  const bool chinese = CurrentUiLanguage() == UiLanguage::kChinese;
-  QPushButton* ok = box.addButton(chinese ? QString::fromUtf8("确定") : QStringLiteral("OK"), QMessageBox::AcceptRole);
+  QPushButton* ok = box.addButton(LoadUiString(kStrOk), QMessageBox::AcceptRole);
   if (buttons == BoxButtons::kOkCancel) box.addButton(LoadUiString(kStrCancel), QMessageBox::RejectRole);
   box.setDefaultButton(ok);
   box.exec();

@@ -87,4 +87,19 @@ constexpr int kProgressRemaining = 861;
 // Program icon (64 x 64); the desktop sizes are ":/icons/kuvo-player-<size>.png"
 constexpr int kProgramIcon = 476;
 
+// Every button set and every single picture above, for tools and tests
+// that walk them all.
+constexpr ButtonImages kAllButtonSets[] = {
+    kMinimise, kMaximise, kRestore, kClose, kPlay, kPause, kStop, kSoundOn, kMuted, kOpen, kConvert,
+    kSnapShot, kRecord, kRecordBlinkOn, kRecordBlinkOff, kDirection, kDirectionFlipped, kReset,
+    kModeSphere, kModeSphereSelected, kModeTile, kModeTileSelected, kModePlanet, kModePlanetSelected,
+    kModeHalfball, kModeHalfballSelected, kModeIndome, kModeIndomeSelected, kModeLayer, kModeLayerSelected,
+    kRotateUp, kRotateDown, kRotateLeft, kRotateRight, kConverterStart, kConverterStop, kConverterOpen,
+    kConverterBrowse, kConverterOpenDir, kConverterUpload, kConverterMerge, kConverterClose, kConverterMin,
+    kMergerAdd, kMergerDelete, kMergerStart, kUploadYouTube, kUploadFacebook, kUploadYouku, kLanguageOk};
+constexpr int kAllSinglePictures[] = {
+    kMenuBackground, kMenuLeftBand, kMenuLeftFiller, kMenuBody, kMenuBodyFiller, kSeekThumb, kSeekTrack,
+    kSeekThumbPressed, kVolumeBackground, kVolumeThumb, kVolumeThumbPressed, kRangeTrack, kRangeSelected,
+    kRangeMarker, kProgressDone, kProgressRemaining, kProgramIcon};
+
 }  // namespace kuvo::png

@@ -55,6 +55,13 @@ QImage LoadPngImage(int id) {
   return image;
 }
 
+QIcon ProgramIcon() {
+  EnsureKitResources();
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/kuvo-player-%1.png").arg(size));
+  return icon;
+}
+
 QSizeF LogicalSize(const QImage& image) { return image.isNull() ? QSizeF() : image.deviceIndependentSize(); }
 
 void DrawPicture(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source) {

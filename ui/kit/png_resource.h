@@ -3,6 +3,7 @@
 // ":/png/<id>.png", with a twice-as-large ":/png/<id>@2x.png" that is
 // taken on a high-DPI screen (the image then carries device pixel ratio 2,
 // so its logical size stays that of the 1x picture).
+#include <QIcon>
 #include <QImage>
 #include <QRectF>
 
@@ -24,6 +25,9 @@ QImage LoadPngImage(int id);
 // application has a device pixel ratio above 1, else 1. Tests may force it.
 int PictureScale();
 void SetPictureScaleForTesting(int scale);  // 0 restores the automatic choice
+
+// The program icon at every size the desktop asks for (16 to 256).
+QIcon ProgramIcon();
 
 // Size of a picture in logical (1x) pixels.
 QSizeF LogicalSize(const QImage& image);

@@ -28,7 +28,7 @@ CSliderCtrlEx::CSliderCtrlEx(QWidget* parent) : QSlider(Qt::Horizontal, parent) 
   m_imgTrack = ui::LoadPngImage(png::kSeekTrack);
   m_imgThumbPressed = ui::LoadPngImage(png::kSeekThumbPressed);
   m_imgThumb = ui::LoadPngImage(png::kSeekThumb);
-  setAccessibleName(ui::LoadUiString(ui::kStrSeek));
+  setAccessibleName(ui::LoadUiString(ui::kStrSeekPosition));
 }
 
 void CSliderCtrlEx::SetBkImage(int id) {

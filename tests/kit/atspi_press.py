@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Drives the accessibility probe from outside over AT-SPI, as a screen
+reader or UI automation would: every kit control is found by its name in
+the interface language, and the buttons are pressed by their action.
+
+Usage: atspi_press.py PROBE LANGUAGE
+Run inside a session bus (dbus-run-session) on an X display."""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+NAMES = {
+    "en": {"Close": "push button", "Start": "push button", "Position": "slider", "Volume": "slider",
+           "Time Range": None},
+    "zh": {"关闭": "push button", "开始": "push button", "播放进度": "slider", "音量": "slider",
+           "时间范围": None},
+}
+
+
+def find_app(name, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.2)
+    return None
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def main():
+    probe, language = sys.argv[1], sys.argv[2]
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    proc = subprocess.Popen([probe, language], env=env, stdout=subprocess.PIPE, text=True)
+    try:
+        assert proc.stdout.readline().strip() == "ready"
+        app = find_app(os.path.basename(probe))
+        assert app is not None, "the probe never appeared on the accessibility bus"
+        found = {}
+        end = time.time() + 30
+        while time.time() < end and len(found) < len(NAMES[language]):
+            found = {n.name: n for n in walk(app) if n.name in NAMES[language]}
+            time.sleep(0.2)
+        for name, role in NAMES[language].items():
+            assert name in found, "no control named %r; saw %r" % (name, sorted(found))
+            if role:
+                assert found[name].getRoleName() == role, (name, found[name].getRoleName())
+        pressed = []
+        for name in list(NAMES[language])[:1]:
+            action = found[name].queryAction()
+            assert action.nActions > 0, name
+            action.doAction(0)
+            line = proc.stdout.readline().strip()
+            pressed.append(line)
+            assert line == "pressed " + name, line
+        print("AT-SPI found %d controls; %s" % (len(found), ", ".join(pressed)))
+        return 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
