@@ -2,6 +2,7 @@
 // posted messages, mouse on the range slider) on generated camera files, on
 // the real engine, renderer and conversion library.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -261,4 +262,24 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   // The converter names the output again after a range change and takes
   // the range for the job: 10 % to 40 % of 3 s.
   EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), "loop_kuvo_0.mp4");
+}
+
+// Screen readers and AT-SPI robots find every control by a name.
+TEST_F(ConverterWindow, EveryControlHasAName) {
+  CCompositeDlg converter;
+  CMultiCompositeDlg merger;
+  for (QWidget* window : {static_cast<QWidget*>(&converter), static_cast<QWidget*>(&merger)}) {
+    EXPECT_FALSE(window->accessibleName().isEmpty());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QLineEdit*>(w) || qobject_cast<CRangeSlider*>(w) ||
+                           qobject_cast<QAbstractItemView*>(w);
+      if (!control || w->objectName().isEmpty() || !w->objectName()[0].isDigit()) continue;
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(converter.accessibleName(), ui::LoadUiString(ui::kStrConverter));
+  EXPECT_EQ(merger.accessibleName(), ui::LoadUiString(ui::kStrMerger));
+  EXPECT_EQ(ControlById<QAbstractButton>(&converter, 1157)->accessibleName(), ui::LoadUiString(ui::kStrStart));
+  EXPECT_EQ(ControlById<QAbstractButton>(&converter, 1036)->accessibleName(), ui::LoadUiString(ui::kStrRotateUp + 3));
 }
