@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "calibration/mp4_box_insert.h"
+#include "mp4/box_insert.h"
 #include "convert/job_control.h"
 #include "convert/job_options.h"
 #include "convert/transcode_job.h"

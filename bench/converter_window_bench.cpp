@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the job failed: %s\n", last.toUtf8().constData());
     return 1;
   }
-  std::printf("%.2f %s\n", seconds, converter.LastOutputPath().c_str());
+  std::printf("window-job-seconds %.2f %s\n", seconds, converter.LastOutputPath().c_str());
+  std::fflush(stdout);
   std::system((std::string("rm -rf '") + work + "'").c_str());
   return 0;
 }

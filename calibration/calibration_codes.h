@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calibration/camera_types.h"
+#include "mp4/container_result.h"
 
 namespace kuvo {
 
@@ -33,16 +34,6 @@ enum CalibrationResult : int32_t {
   kCalibModeLensBad = 1007,
   kCalibModeTypeBad = 1009,
   kCalibModeUuidBad = 1010,
-};
-
-// Results of the container readers. They never reach the user: callers only
-// ask whether a payload of one byte or more came back.
-enum ContainerResult : int32_t {
-  kContainerOk = 0,
-  kContainerCannotOpen = 0x80001,    // file cannot be opened, or no output given
-  kContainerNotFound = 0x80002,      // read error, box past the end of the file, nothing found
-  kContainerMalformed = 0x80003,     // size 0 inside a container, not a JPEG, bad APP0 ...
-  kContainerOutOfMemory = 0x80004,
 };
 
 

@@ -8,7 +8,7 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/calibration_key.h"
-#include "calibration/input_file.h"
+#include "mp4/input_file.h"
 
 namespace kuvo {
 

@@ -9,17 +9,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "mp4/box_walk.h"
+#include "mp4/byte_order.h"
+#include "mp4/input_file.h"
+
 namespace kuvo {
-
-class InputFile;
-
-// A payload read from a file. lSize: 0 not found, -1 after a failure.
-struct ContainerPayload {
-  std::unique_ptr<uint8_t[]> specInfo;
-  int32_t lSize = 0;
-
-  const uint8_t* data() const { return specInfo.get(); }
-};
 
 // The payload of the first "udta" or "udat" box, at the top level or in
 // "moov" or "trak". A top-level "mdat" with the 64-bit size form is skipped
@@ -34,21 +28,5 @@ int ReadJpegExif(const char* path, ContainerPayload* payload);
 // than a 32-bit payload can describe, or one that does not fit in memory,
 // gives 0x80004.
 int ReadPlainCalibrationFile(const char* path, ContainerPayload* payload);
-
-// Four-character box type as a big-endian integer.
-constexpr uint32_t FourCC(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
-}
-
-// What the MP4 walk looks for. `Match` sees each box that is not a container
-// (`position` is where the box starts, `size` its size, clamped to its parent)
-// and says how many header bytes precede the payload it wants; 0 = not this box.
-struct Mp4BoxTarget {
-  uint64_t (*Match)(const InputFile& file, uint32_t type, uint64_t position, uint64_t size);
-};
-
-// The walk shared by the user-data and the spherical-box readers.
-int FindMp4Payload(const char* path, Mp4BoxTarget target, ContainerPayload* payload);
 
 }  // namespace kuvo

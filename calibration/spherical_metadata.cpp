@@ -11,8 +11,9 @@
 #include <tinyxml.h>
 
 #include "calibration/calibration_codes.h"
-#include "calibration/input_file.h"
-#include "calibration/mp4_box_insert.h"
+#include "mp4/input_file.h"
+#include "mp4/box_builder.h"
+#include "mp4/box_insert.h"
 
 namespace kuvo {
 
@@ -210,14 +211,12 @@ int IsStitchedFile(const char* path) {
 
 int MarkMp4Stitched(const char* path) {
   if (IsStitchedMp4(path)) return kContainerOk;
-  uint8_t box[24 + kSphericalVideoPayloadSize];
-  const uint32_t size = sizeof box;
-  const uint8_t header[8] = {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                             static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size), 'u', 'u', 'i', 'd'};
-  std::memcpy(box, header, 8);
-  std::memcpy(box + 8, kSphericalUuid, 16);
-  std::memcpy(box + 24, kSphericalVideoPayload, kSphericalVideoPayloadSize);
-  return InsertMp4Box(path, Mp4BoxPlace::kVideoTrakStart, box, sizeof box);
+  Mp4BoxBuilder box;
+  box.Begin(FourCC("uuid"));
+  box.Append(kSphericalUuid, 16);
+  box.Append(reinterpret_cast<const uint8_t*>(kSphericalVideoPayload), kSphericalVideoPayloadSize);
+  box.End();
+  return InsertMp4Box(path, Mp4BoxPlace::kVideoTrakStart, box.Bytes().data(), box.Size());
 }
 
 }  // namespace kuvo

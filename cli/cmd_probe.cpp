@@ -9,7 +9,7 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
-#include "calibration/input_file.h"
+#include "mp4/input_file.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/lens_table_dump.h"

@@ -17,7 +17,13 @@ inline constexpr WindowCommandText kViewCommand = {
     "[--fov DEG] [--size WxH] -o OUT.jpg",
     "draw one view of a photo or a video's first frame into a picture"};
 
-inline constexpr WindowCommandText kWindowCommands[] = {kViewCommand};
+inline constexpr WindowCommandText kRecordCommand = {
+    "record",
+    "record IN OUT.mp4 [--start SECONDS] [--seconds N] [--mode sphere|tile|planet|halfball|indome|layer] "
+    "[--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]",
+    "record a view of a playing video into an MP4 with its sound"};
+
+inline constexpr WindowCommandText kWindowCommands[] = {kViewCommand, kRecordCommand};
 
 inline constexpr char kWindowExecutable[] = "kuvo-cli-gl";
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -107,8 +108,69 @@ COpenglRender::COpenglRender(QWindow* pWindow, QObject* notify)
 }
 
 COpenglRender::~COpenglRender() {
+  StopRecord();
   pContext->Release();
   bInitialised = false;
+}
+
+int COpenglRender::StartRecord(const std::string& source, const std::string& output, uint32_t startMs) {
+  std::lock_guard lock(recordLock);
+  if (pEncoder) return -1;
+  try {
+    pCapture.assign(static_cast<size_t>(ScreenRecordEncoder::kOutWidth) * ScreenRecordEncoder::kOutHeight * 4, 0);
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+  try {
+    pRowTemp.assign(static_cast<size_t>(ScreenRecordEncoder::kOutWidth) * ScreenRecordEncoder::kOutHeight, 0);
+  } catch (const std::bad_alloc&) {
+    pCapture = {};
+    return -3;
+  }
+  auto release = [&](int code) {
+    pEncoder.reset();
+    pCapture = {};
+    pRowTemp = {};
+    return code;
+  };
+  pEncoder.reset(new (std::nothrow) ScreenRecordEncoder);
+  if (!pEncoder) return release(-4);
+  if (const int rc = pEncoder->OpenRecording(source.c_str(), output.c_str())) {
+    std::printf("COpenglRender::StartRecord: the recording did not open (%d)\n", rc);
+    return release(-5);
+  }
+  if (pEncoder->HasAudio() && pEncoder->SeekAudio(startMs) != 0) {
+    pEncoder->CloseRecording();
+    return release(-6);
+  }
+  bRecording = true;
+  return 0;
+}
+
+void COpenglRender::FinishRecording() {
+  bRecording = false;
+  const int rc = pEncoder->CloseRecording();
+  lastRecordStats = pEncoder->Stats();
+  pEncoder.reset();
+  pCapture = {};
+  pRowTemp = {};
+  PostWindowMessage(pNotify, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(rc)));
+}
+
+void COpenglRender::StopRecord() {
+  std::lock_guard lock(recordLock);
+  if (!bRecording || !pEncoder) return;
+  FinishRecording();
+}
+
+bool COpenglRender::IsRecording() {
+  std::lock_guard lock(recordLock);
+  return bRecording;
+}
+
+ScreenRecordStats COpenglRender::RecordStats() {
+  std::lock_guard lock(recordLock);
+  return pEncoder ? pEncoder->Stats() : lastRecordStats;
 }
 
 void COpenglRender::BuildModels(int nCamera, int nWidth, int nHeight, const float* pTableA,
@@ -409,8 +471,7 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   // Read back before the swap: the back buffer's contents are undefined
   // once it has been presented.
   ScreenshotStep(w, h);
-  // The screen recorder's capture of this frame belongs here, beside the
-  // screenshot and under its own lock with the recorder's start and stop.
+  RecordStep(w, h);
   pContext->SwapBuffers();
   glFinish();
   return true;
@@ -437,6 +498,35 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
   } else {
     std::printf("COpenglRender: screenshot %s could not be written: %s\n", path.c_str(), std::strerror(errno));
   }
+}
+
+void COpenglRender::RecordStep(int nWidth, int nHeight) {
+  if (nWidth <= 0 || nHeight <= 0) return;
+  std::lock_guard lock(recordLock);
+  if (!bRecording || !pEncoder || !pEncoder->WantsFrame()) return;
+  const size_t row = static_cast<size_t>(nWidth) * 4;
+  const size_t bytes = row * static_cast<size_t>(nHeight);
+  // A window larger than the recording's picture gets a larger buffer once;
+  // the encoder scales whatever it is given to its picture size.
+  if (pCapture.size() < bytes || pRowTemp.size() < row) {
+    try {
+      pCapture.resize(std::max(pCapture.size(), bytes));
+      pRowTemp.resize(std::max(pRowTemp.size(), row));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, pCapture.data());
+  // GL rows run bottom first; the encoder takes the top row first.
+  for (int i = 0; i < nHeight / 2; ++i) {
+    uint8_t* top = pCapture.data() + row * static_cast<size_t>(i);
+    uint8_t* bottom = pCapture.data() + row * static_cast<size_t>(nHeight - 1 - i);
+    std::memcpy(pRowTemp.data(), top, row);
+    std::memcpy(top, bottom, row);
+    std::memcpy(bottom, pRowTemp.data(), row);
+  }
+  pEncoder->PushFrame(pCapture.data(), nWidth, nHeight);
 }
 
 void COpenglRender::PostNotification(uint32_t nMsg) { PostWindowMessage(pNotify, nMsg); }

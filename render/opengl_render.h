@@ -32,7 +32,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "export/screen_record_encoder.h"
 #include "render/view_modes.h"
 
 class QObject;
@@ -83,6 +85,21 @@ class COpenglRender {
   // Returns whether it drew.
   bool RedrawStillIfMoved();
 
+  // Screen recording, from the user-interface thread. The drawn view is
+  // read back after each frame that is due at the recording's rate and
+  // encoded into `output` with the sound of `source` from `startMs` on.
+  // 0; -1 already recording; -2 or -3 out of memory; -4 no encoder object;
+  // -5 the encoder did not open (no converter library, no video track, file
+  // not writable); -6 the source's sound could not be positioned.
+  int StartRecord(const std::string& source, const std::string& output, uint32_t startMs);
+  // Finishes the file and posts kRecordSaved with wParam 0 when it is
+  // complete, else the encoder's failure code. Nothing when not recording.
+  void StopRecord();
+  bool IsRecording();
+  // Pictures handed to the encoder, dropped by it and written, of the
+  // recording that runs or ran last.
+  ScreenRecordStats RecordStats();
+
   // Major OpenGL version of the driver, probed by the constructor; below 2
   // nothing is ever drawn.
   int NGLMajor() const { return nGLMajor; }
@@ -96,6 +113,9 @@ class COpenglRender {
   bool DrawFrame(const void* pPixels, bool bOnlyIfMoved);
   void UploadFrame(const void* pPixels);
   void ScreenshotStep(int nWidth, int nHeight);
+  void RecordStep(int nWidth, int nHeight);
+  // With recordLock held.
+  void FinishRecording();
   void PostNotification(uint32_t nMsg);
 
   QWindow* hWnd;
@@ -109,6 +129,15 @@ class COpenglRender {
   std::mutex shotLock;  // guards strShotPath
   std::string strShotPath;
   std::atomic<bool> bShotRequest{false};
+
+  // Serialises StartRecord, StopRecord and the per-frame capture: they share
+  // the encoder and the capture buffers.
+  std::mutex recordLock;
+  std::unique_ptr<ScreenRecordEncoder> pEncoder;
+  bool bRecording = false;
+  std::vector<uint8_t> pCapture;
+  std::vector<uint8_t> pRowTemp;
+  ScreenRecordStats lastRecordStats;
 
   std::unique_ptr<uint8_t[]> pImage;
   size_t nImageBytes = 0;

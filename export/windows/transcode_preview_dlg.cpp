@@ -44,7 +44,7 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
 
   m_pPosition = new QSlider(Qt::Horizontal, this);
   m_pPosition->setObjectName(QStringLiteral("1043"));
-  m_pPosition->setAccessibleName(ui::LoadUiString(ui::kStrSeekPosition));
+  m_pPosition->setAccessibleName(ui::LoadUiString(ui::kStrPlaybackPosition));
   m_pPosition->setRange(0, 100);
   connect(m_pPosition, &QSlider::sliderReleased, this, [this] {
     const int position = m_pPosition->value();

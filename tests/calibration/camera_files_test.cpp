@@ -12,8 +12,8 @@
 #include "calibration/camera_file.h"
 #include "calibration/calibration_codes.h"
 #include "calibration/container_readers.h"
-#include "calibration/input_file.h"
-#include "calibration/mp4_box_insert.h"
+#include "mp4/input_file.h"
+#include "mp4/box_insert.h"
 #include "calibration/spherical_metadata.h"
 #include "scratch_dir.h"
 #include "tools/fixtures/camera_files.h"
@@ -121,7 +121,20 @@ TEST_F(CameraFiles, MarkingMovesChunkOffsetsOnlyWhenMediaFollows) {
     const std::string path = Write("skeleton.mp4", original);
     ASSERT_EQ(MarkMp4Stitched(path.c_str()), 0);
     const Bytes marked = fixtures::ReadFile(path);
-    ASSERT_EQ(marked.size(), original.size() + 24 + kSphericalVideoPayloadSize);
+    const uint8_t moovType[] = {'m', 'o', 'o', 'v'};
+    const size_t oldMoov = std::search(original.begin(), original.end(), std::begin(moovType), std::end(moovType)) -
+                           original.begin() - 4;
+    const size_t grown = LoadBe32(&original[oldMoov]) + 24 + kSphericalVideoPayloadSize;
+    if (moovFirst) {
+      ASSERT_EQ(marked.size(), original.size() + 24 + kSphericalVideoPayloadSize);
+    } else {
+      // A "moov" that ends the file is edited in place: the grown one is
+      // appended, the old one becomes "free", no media byte moves.
+      ASSERT_EQ(marked.size(), original.size() + grown);
+      EXPECT_TRUE(std::equal(original.begin(), original.begin() + oldMoov + 4, marked.begin()));
+      EXPECT_EQ(LoadBe32(&marked[oldMoov + 4]), FourCC("free"));
+      EXPECT_TRUE(std::equal(original.begin() + oldMoov + 8, original.end(), marked.begin() + oldMoov + 8));
+    }
     auto chunkOffset = [](const Bytes& file) {
       const uint8_t stco[] = {'s', 't', 'c', 'o'};
       auto it = std::search(file.begin(), file.end(), std::begin(stco), std::end(stco));

@@ -1,10 +1,15 @@
 // The compiled-in table in both languages, and Chinese drawn with glyphs.
+#include <QApplication>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "ui/kit/fonts.h"
+#include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo::ui {
@@ -28,6 +33,32 @@ TEST(UiStrings, EveryTextExistsInBothLanguages) {
   EXPECT_EQ(LoadUiString(kStrSelectLanguage), QString::fromUtf8("请选择语言:"));
   SetUiLanguage(UiLanguage::kEnglish);
   EXPECT_EQ(LoadUiString(kStrSelectLanguage), QStringLiteral("Please select language:"));
+}
+
+TEST(UiStrings, MessageBoxButtonsSpeakTheInterfaceLanguage) {
+  struct Case {
+    UiLanguage language;
+    const char* ok;
+    const char* cancel;
+  };
+  for (const Case& c : {Case{UiLanguage::kEnglish, "OK", "Cancel"}, Case{UiLanguage::kChinese, "确定", "取消"}}) {
+    SetUiLanguage(c.language);
+    QStringList seen;
+    // The box is modal: look at it and press Cancel from the event loop.
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      for (QAbstractButton* b : box->buttons()) seen << b->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == QString::fromUtf8(c.cancel)) b->click();
+    });
+    EXPECT_EQ(UiMessageBox(nullptr, LoadUiString(kStrAskCancelStitching), QString(), BoxButtons::kOkCancel), kBoxCancel);
+    seen.sort();
+    QStringList expected{QString::fromUtf8(c.ok), QString::fromUtf8(c.cancel)};
+    expected.sort();
+    EXPECT_EQ(seen, expected);
+  }
+  SetUiLanguage(UiLanguage::kEnglish);
 }
 
 QImage DrawText(const QFont& font, const QString& text) {

@@ -74,15 +74,15 @@ const PictureButton kPictureButtons[] = {
     {"layer", png::kModeLayer, ui::kStrModeSphere + 5},
     {"layer selected", png::kModeLayerSelected, ui::kStrModeSphere + 5},
     {"rotate up", png::kRotateUp, ui::kStrRotateUp},
-    {"rotate down", png::kRotateDown, ui::kStrRotateUp + 1},
-    {"rotate left", png::kRotateLeft, ui::kStrRotateUp + 2},
-    {"rotate right", png::kRotateRight, ui::kStrRotateUp + 3},
+    {"rotate down", png::kRotateDown, ui::kStrRotateDown},
+    {"rotate left", png::kRotateLeft, ui::kStrRotateLeft},
+    {"rotate right", png::kRotateRight, ui::kStrRotateRight},
     {"upload", png::kConverterUpload, ui::kStrUpload},
     {"converter close", png::kConverterClose, ui::kStrClose},
     {"converter min", png::kConverterMin, ui::kStrMinimise},
     {"YouTube", png::kUploadYouTube, ui::kStrYouTube},
-    {"Facebook", png::kUploadFacebook, ui::kStrYouTube + 1},
-    {"Youku", png::kUploadYouku, ui::kStrYouTube + 2},
+    {"Facebook", png::kUploadFacebook, ui::kStrFacebook},
+    {"Youku", png::kUploadYouku, ui::kStrYouku},
 };
 
 struct TextButton {

@@ -27,4 +27,7 @@ class CArcMemDC {
   QPainter m_painter;
 };
 
+// The trim preview's name for the same service.
+using CMemDC_t = CArcMemDC;
+
 }  // namespace kuvo

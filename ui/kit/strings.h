@@ -121,12 +121,18 @@ enum StringId : int {
   kStrTimeRange = 597,
   kStrMenu = 599,
   kStrProgressList = 785,
-  // Converter and upload panel names of picture-only buttons.
-  kStrUpload = 653,
-  kStrRotateUp = 658,  // UP, DOWN, LEFT, RIGHT follow
-  kStrYouTube = 662,   // YouTube, Facebook, Youku follow
-  // The export windows' own texts.
+  // Converter, trim preview, merger and upload panel.
   kStrMerging = 650,
+  kStrUpload = 653,
+  kStrPlaybackPosition = 656,
+  kStrRangeToConvert = 657,
+  kStrRotateUp = 658,
+  kStrRotateDown = 659,
+  kStrRotateLeft = 660,
+  kStrRotateRight = 661,
+  kStrYouTube = 662,
+  kStrFacebook = 663,
+  kStrYouku = 664,
   kStrStartTime = 665,
   kStrEndTime = 666,
   kStrSelectFilesTitle = 667,

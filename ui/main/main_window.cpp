@@ -1,21 +1,35 @@
 #include "ui/main/main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
+#include "app/capture_names.h"
 #include "app/output_folder.h"
 #include "calibration/spherical_metadata.h"
+#include "render/opengl_render.h"
+#include "ui/bars/bottom_dlg.h"
+#include "ui/bars/caption_dlg.h"
+#include "ui/bars/float_dlg.h"
 #include "ui/bars/video_control.h"
+#include "ui/kit/dlg_set_language.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/my_menu.h"
+#include "ui/kit/png_ids.h"
 #include "ui/kit/strings.h"
 #include "ui/kit/time_text.h"
 
@@ -25,15 +39,30 @@ namespace {
 constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 597;
 constexpr int kCaptionHeight = 30;
+constexpr int kControlHeight = 55;
 constexpr int kBarsHeight = 85;  // caption strip and control strip together
+constexpr int kResizeBorder = 5;
+constexpr int kPanelStripEnd = 60;  // the strip below the caption that offers the panel
 constexpr int kTimeDisplayMs = 500;
-constexpr int kImageRedrawMs = 25;
+constexpr int kPanelHideMs = 3000;
+constexpr int kImageStepMs = 25;
 constexpr int kWheelNotch = 120;
+const char* const kOpenFilter =
+    "Files (*.jpg;*.bmp;*.rm;*.rmvb;*.flv;*.f4v;*.avi;*.3gp;*.mp4;*.wmv;*.mpeg;*.mpga;*.asf;*.dat;*.mov)"
+    ";;All Files (*)";
+
+ConverterLauncher& Launcher() {
+  static ConverterLauncher launcher;
+  return launcher;
+}
+
+QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 }  // namespace
+
+void CDevuvOvezazDlg::SetConverterLauncher(ConverterLauncher launcher) { Launcher() = std::move(launcher); }
 
 CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setWindowTitle(QStringLiteral("Kuvo Player"));
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kMinWidth, kMinHeight);
   setAcceptDrops(true);
@@ -44,17 +73,34 @@ CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   m_player.SetVideoWindow(m_pVideo);
   m_player.SetEventSink(&CDevuvOvezazDlg::EventSink);
   m_pVideo->hide();
-  m_strTotalTime = QString::fromStdString(ui::FormatClock(0));
+
+  BuildMenu();
+  m_pCaption = new CCaptionDlg(this);
+  m_pBottom = new CBOTTOMDLG(this);
+  m_pBottom->SetConvertEnabled(static_cast<bool>(Launcher()));
+  // The panel is a window of its own (it floats over the video surface),
+  // tied to this one so it never stands over other programs.
+  m_pFloat = new CFloatDlg(this);
+  m_pFloat->hide();
+
+  SetTitle(QString());
+  ApplyLanguage();
   Layout();
   m_strOutputFolder = app::LoadOutputFolder();
 }
 
 CDevuvOvezazDlg::~CDevuvOvezazDlg() {
-  // The renderer draws into the video area: the player goes first.
+  // The renderer draws into the video area: the player goes first. The
+  // bars and the panel are children and go with the window after it.
   m_player.Close();
 }
 
-bool CDevuvOvezazDlg::IsImagePath(const QString& path) { return IsStillImagePath(path.toUtf8().constData()); }
+QString CDevuvOvezazDlg::TotalTime() const { return m_pBottom->TotalTimeText(); }
+
+bool CDevuvOvezazDlg::FileShown() const {
+  const int state = m_player.nState;
+  return state == kStatePlaying || state == kStatePaused || (m_bImage && m_player.bImageMode && m_pVideo->isVisible());
+}
 
 void CDevuvOvezazDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   IVideoWindow* video = player->VideoWindow();
@@ -89,7 +135,11 @@ bool CDevuvOvezazDlg::event(QEvent* e) {
 void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
   const int state = m_player.nState;
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
+  const bool fileOpen = !m_strCurFile.isEmpty();
   switch (m.msg()) {
+    case msg::kSnapShot:
+      TakeScreenshot();
+      break;
     case msg::kPlayPause:
       PlayPauseReopen();
       break;
@@ -99,28 +149,55 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       break;
     }
     case msg::kVolume:
-      if (!m_strCurFile.isEmpty()) m_player.SetVolume(static_cast<int>(m.lParam()));
+      if (fileOpen) m_player.SetVolume(static_cast<int>(m.lParam()));
       break;
     case msg::kSeek:
-      if (!m_strCurFile.isEmpty()) {
+      if (fileOpen) {
         m_nCurPos = static_cast<int>(m.lParam());
         m_player.SetPosition(m_nCurPos);
       }
       break;
     case msg::kClose:
       close();
+      PostWindowMessage(this, msg::kRecordStop);
+      break;
+    case msg::kMinimise:
+      showMinimized();
+      break;
+    case msg::kOpenFile:
+      if (m_player.nGLLevel < 2) StopRequest();
+      OpenFlow();
       break;
     case msg::kNextFrame:
       m_player.NextFrame();
       break;
     case msg::kMute:
-      if (!m_strCurFile.isEmpty()) m_player.SetMute(m.wParam() != 0);
+      if (fileOpen) m_player.SetMute(m.wParam() != 0);
       break;
     case msg::kToggleMaximised:
       ToggleMaximised();
       break;
     case msg::kPlayerEvent:
       OnPlayerEvent(m.wParam(), m.lParam());
+      break;
+    case msg::kCaptionHover:
+      if (m_bMaximised) {
+        ShowBars(true, m_pBottom->isVisible());
+        m_barsTimer.stop();
+      }
+      break;
+    case msg::kCaptionLeave:
+    case msg::kControlBarHover:
+      if (m_bMaximised) m_barsTimer.start(kBarsHideMs, this);
+      break;
+    case msg::kOpenConverter:
+      OpenConverter();
+      break;
+    case msg::kShowPanel:
+      OfferFloatPanel();
+      break;
+    case msg::kPanelLeave:
+      if (m_pFloat->isVisible()) m_panelTimer.start(kPanelHideMs, this);
       break;
     case msg::kFrameDrawn:
       if (playingOrPaused) {
@@ -141,18 +218,68 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
     case msg::kWheel:
       m_player.SetZoom(static_cast<int>(m.lParam()));
       break;
-    case msg::kViewMode:
-      m_player.SetViewMode(static_cast<int>(m.lParam()));
+    case msg::kViewMode: {
+      const int mode = static_cast<int>(m.lParam());
+      if (mode == kCommandDirection) {
+        m_player.SetUpsideDown(m_pFloat->DirectionState());
+      } else {
+        m_player.SetViewMode(mode);
+      }
       break;
+    }
     case msg::kDropFiles:
       DropFiles(m_pVideo->TakeDroppedFiles());
       break;
-    case msg::kScreenshotSaved:
+    case msg::kRecordStart:
+      m_record.Start(m_player, playingOrPaused || (m_bImage && !m_strCurFile.isEmpty()), m_strCurFile,
+                     m_strOutputFolder);
+      break;
+    case msg::kRecordStop:
+      m_record.Stop(m_player);
+      break;
     case msg::kRecordSaved:
-      // Screenshots and screen recordings are taken by the floating panel's
-      // commands, which arrive with the panel.
+      m_record.Report(this, m.wParam());
+      break;
+    case msg::kLeftButtonDown:
+      HideFloatPanel();
+      break;
+    case msg::kScreenshotSaved:
+      ui::UiMessageBox(this,
+                       ui::LoadUiString(ui::kStrScreenshotSaved) + QStringLiteral(": ") +
+                           QString::fromStdString(m_strScreenshotPath),
+                       ui::LoadUiString(ui::kStrFinish));
+      break;
+    case msg::kCommand:
+      OnCommand(static_cast<uint32_t>(m.wParam()));
       break;
     default:
+      // The screen-recording messages belong to the recording flow.
+      break;
+  }
+}
+
+void CDevuvOvezazDlg::OnCommand(uint32_t command) {
+  switch (command) {
+    case msg::kCmdPopupMenu:
+      m_pMenu->popup(QCursor::pos());
+      break;
+    case msg::kCmdOpenFile:
+      PostWindowMessage(this, msg::kOpenFile);
+      break;
+    case msg::kCmdExit:
+      close();
+      break;
+    case msg::kCmdLanguage:
+      OpenLanguageDialog();
+      break;
+    case msg::kCmdRotateNone:
+    case msg::kCmdRotate90:
+    case msg::kCmdRotate180:
+    case msg::kCmdRotate270:
+      if (!m_strCurFile.isEmpty()) m_player.SetRotation(static_cast<int>(command - msg::kCmdRotateNone) * 90);
+      break;
+    default:
+      // The menu's other items have no effect.
       break;
   }
 }
@@ -165,25 +292,35 @@ void CDevuvOvezazDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
         m_bSuspendPosition = true;
         m_nCurPos = 0;
       }
+      m_pBottom->SetPlaySymbol(false);
       m_player.Stop();
+      PostWindowMessage(this, msg::kRecordStop);
       m_timeTimer.stop();
       if (m_bImage) m_imageTimer.stop();
       m_llShownTime = 0;
+      m_pBottom->UpdateTimeDisplay(0, 0);
       m_pVideo->hide();
       SetTitle(QString());
-      m_strTotalTime = QString::fromStdString(ui::FormatClock(0));
+      m_pBottom->SetTotalTime(QString::fromStdString(ui::FormatClock(0)));
+      m_pFloat->Reset();
+      m_player.SetUpsideDown(m_pFloat->DirectionState());
       update();
       break;
     }
+    case PLAYER_PAUSED:
+      m_pBottom->SetPlaySymbol(false);
+      break;
     case PLAYER_PLAYING: {
       {
         std::lock_guard lock(m_seekLock);
         m_bSuspendPosition = false;
       }
-      if (lParam > 0) {
-        m_strTotalTime = QString::fromStdString(ui::FormatClock(static_cast<int64_t>(lParam)));
-        update();
-      }
+      m_pBottom->SetPlaySymbol(true);
+      // A new media player starts at the engine's own level: the bar's
+      // volume and mute apply to it too.
+      m_player.SetVolume(m_pBottom->Volume());
+      m_player.SetMute(m_pBottom->IsMuted());
+      if (lParam > 0) m_pBottom->SetTotalTime(QString::fromStdString(ui::FormatClock(static_cast<int64_t>(lParam))));
       break;
     }
     default:
@@ -195,6 +332,25 @@ void CDevuvOvezazDlg::StopRequest() { SendWindowMessage(this, msg::kPlayerEvent,
 
 void CDevuvOvezazDlg::OpenFile(const QString& path) { DropFiles(QStringList{path}); }
 
+void CDevuvOvezazDlg::OpenFlow() {
+  QFileDialog dialog(this, QString(), QString(), QString::fromLatin1(kOpenFilter));
+  dialog.setObjectName(QStringLiteral("openFileDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return;
+  update(0, 0, width(), kCaptionHeight);
+  m_strCurFile = chosen.first();
+  if (m_bImage) {
+    m_bImage = false;
+    m_imageTimer.stop();
+  }
+  m_bImage = IsStillImagePath(m_strCurFile.toUtf8().constData());
+  m_bRejected = false;
+  OpenCurrentFile();
+}
+
 void CDevuvOvezazDlg::DropFiles(const QStringList& files) {
   if (files.isEmpty()) return;
   // A drop replaces whatever plays: stopped first, so that the play request
@@ -204,7 +360,7 @@ void CDevuvOvezazDlg::DropFiles(const QStringList& files) {
   if (m_bImage) m_imageTimer.stop();
   m_bImage = false;
   m_strCurFile = files.first();
-  m_bImage = IsImagePath(m_strCurFile);
+  m_bImage = IsStillImagePath(m_strCurFile.toUtf8().constData());
   PostWindowMessage(this, msg::kPlayPause);
 }
 
@@ -213,15 +369,20 @@ void CDevuvOvezazDlg::PlayPauseReopen() {
   switch (m_player.nState.load()) {
     case kStatePlaying:
       m_player.Pause();
+      m_pBottom->SetPlaySymbol(false);
+      m_pFloat->SetRecordEnabled(false);
       break;
     case kStatePaused:
       m_player.Play();
+      m_pBottom->SetPlaySymbol(true);
+      m_pFloat->SetRecordEnabled(true);
       break;
     case kStateNothing:
     case kStateStopped:
       m_bRejected = false;
-      m_bImage = IsImagePath(m_strCurFile);
+      m_bImage = IsStillImagePath(m_strCurFile.toUtf8().constData());
       OpenCurrentFile();
+      if (!m_bImage && m_player.nState == kStatePlaying) m_pBottom->SetPlaySymbol(true);
       break;
     default:
       break;
@@ -229,7 +390,7 @@ void CDevuvOvezazDlg::PlayPauseReopen() {
 }
 
 void CDevuvOvezazDlg::OpenCurrentFile() {
-  const QString name = QFileInfo(m_strCurFile).fileName();
+  const QString name = FileNameOf(m_strCurFile);
   if (!m_player.PlaybackReady()) {
     ui::UiMessageBox(this, QString::fromStdString(m_player.BindingProblems().Describe()));
     return;
@@ -244,12 +405,13 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrNotQualified));
     return;
   }
+  m_pFloat->SetUpForFile(m_player.eViewModes, m_bImage);
   if (!m_player.Open(path, m_bImage)) {
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrOpenGlRequired));
     return;
   }
   if (m_bImage) {
-    m_imageTimer.start(kImageRedrawMs, this);
+    m_imageTimer.start(kImageStepMs, this);
   } else {
     m_player.Play();
     m_player.SetEventSink(&CDevuvOvezazDlg::EventSink);
@@ -257,12 +419,78 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
   }
   m_pVideo->show();
   SetTitle(name);
+  m_pBottom->ResetForNewFile();
+  update();
+}
+
+void CDevuvOvezazDlg::TakeScreenshot() {
+  if (!FileShown()) return;
+  COpenglRender* render = m_player.Renderer();
+  if (!render || render->NGLMajor() < 2) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // Two shots in one second: the second is numbered even while the first
+  // is still waiting for its frame.
+  const std::string pending = m_strScreenshotPath;
+  m_strScreenshotPath =
+      app::FreeCapturePath(m_strOutputFolder, app::CaptureStem(app::kScreenshotPrefix, local), ".jpg",
+                           [&pending](const std::string& path) {
+                             return path == pending || QFileInfo::exists(QString::fromStdString(path)) ||
+                                    QFileInfo(QString::fromStdString(path)).isSymLink();
+                           });
+  render->RequestScreenshot(m_strScreenshotPath);
+}
+
+void CDevuvOvezazDlg::OpenConverter() {
+  HideFloatPanel();
+  if (m_bConverterOpen || !Launcher()) return;
+  const QString file = m_strCurFile;
+  const bool image = m_bImage;
+  StopRequest();
+  m_bConverterOpen = true;
+  Launcher()(this, file, image);
+  m_bConverterOpen = false;
+}
+
+void CDevuvOvezazDlg::OfferFloatPanel() {
+  if (!m_pCaption->isVisible() || m_bConverterOpen) return;
+  if (m_pFloat->isVisible()) return;
+  PlaceFloatPanel();
+  if (!m_bRejected && FileShown()) {
+    m_pFloat->show();
+    m_panelTimer.stop();
+  }
+}
+
+void CDevuvOvezazDlg::HideFloatPanel() {
+  if (m_pFloat->isVisible()) m_pFloat->hide();
+}
+
+void CDevuvOvezazDlg::PlaceFloatPanel() {
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  m_pFloat->setGeometry(origin.x(), origin.y() + kCaptionHeight - 1, width(), kCaptionHeight);
+  m_pFloat->LayoutButtons();
+}
+
+void CDevuvOvezazDlg::ShowBars(bool caption, bool control) {
+  m_pCaption->setVisible(caption);
+  m_pBottom->setVisible(control);
 }
 
 void CDevuvOvezazDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_timeTimer.timerId()) {
     m_llShownTime = m_player.GetTime();
-    update(0, height() - (kBarsHeight - kCaptionHeight), width(), kBarsHeight - kCaptionHeight);
+    m_pBottom->UpdateTimeDisplay(m_nCurPos, m_llShownTime);
+  } else if (e->timerId() == m_barsTimer.timerId()) {
+    if (!m_pFloat->isVisible()) {
+      ShowBars(false, false);
+      m_barsTimer.stop();
+    }
+  } else if (e->timerId() == m_panelTimer.timerId()) {
+    if (m_bMaximised) ShowBars(m_pCaption->IsHovered(), false);
+    HideFloatPanel();
+    m_panelTimer.stop();
   } else if (e->timerId() == m_imageTimer.timerId()) {
     m_player.Refresh();
   } else {
@@ -274,9 +502,14 @@ void CDevuvOvezazDlg::ToggleMaximised() {
   if (m_bMaximised) {
     showNormal();
     m_bMaximised = false;
+    m_pCaption->SetMaxSymbol(true);
+    m_barsTimer.stop();
+    ShowBars(true, true);
   } else {
     showFullScreen();
     m_bMaximised = true;
+    m_pCaption->SetMaxSymbol(false);
+    m_barsTimer.start(kBarsHideMs, this);
   }
   Layout();
   m_pVideo->TakeFocus();
@@ -290,6 +523,8 @@ void CDevuvOvezazDlg::TurnByKey(float yawDegrees, float pitchDegrees) {
   m_player.SetDrag(yawDegrees * perDegree, pitchDegrees * perDegree);
 }
 
+// Keys that reach the window from the video area (the control bar keeps
+// Escape, Enter and Space to itself and steps a frame on Right and Down).
 void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Space:
@@ -323,6 +558,13 @@ void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Period:
       PostWindowMessage(this, msg::kNextFrame);
       break;
+    case Qt::Key_O:
+      if (e->modifiers() & Qt::ControlModifier) {
+        PostWindowMessage(this, msg::kOpenFile);
+        break;
+      }
+      QWidget::keyPressEvent(e);
+      return;
     default:
       QWidget::keyPressEvent(e);
       return;
@@ -333,18 +575,73 @@ void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
 void CDevuvOvezazDlg::Layout() {
   const int w = width();
   const int h = height();
-  if (m_bMaximised) {
-    m_pVideo->setGeometry(0, 0, w, h);
-  } else {
-    m_pVideo->setGeometry(0, kCaptionHeight, w, h - kBarsHeight);
-  }
+  m_pCaption->setGeometry(1, 1, w - 2, kCaptionHeight);
+  m_pVideo->setGeometry(0, kCaptionHeight, w, h - kBarsHeight);
+  m_pBottom->setGeometry(1, h - kControlHeight - 1, w - 2, kControlHeight);
+  if (m_pFloat->isVisible()) PlaceFloatPanel();
 }
 
 void CDevuvOvezazDlg::resizeEvent(QResizeEvent*) { Layout(); }
 
+void CDevuvOvezazDlg::moveEvent(QMoveEvent*) {
+  if (m_pFloat->isVisible()) PlaceFloatPanel();
+}
+
+void CDevuvOvezazDlg::changeEvent(QEvent* e) {
+  // A minimised window takes its panel along.
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) HideFloatPanel();
+  QWidget::changeEvent(e);
+}
+
 void CDevuvOvezazDlg::SetTitle(const QString& title) {
   m_strTitle = title;
-  update(0, 0, width(), kCaptionHeight);
+  m_pCaption->SetTitle(title);
+  const QString product = ui::LoadUiString(ui::kStrProductName);
+  setWindowTitle(title.isEmpty() ? product : title + QStringLiteral(" - ") + product);
+}
+
+void CDevuvOvezazDlg::ApplyLanguage() {
+  setAccessibleName(ui::LoadUiString(ui::kStrProductName));
+  SetTitle(m_strTitle);
+  m_pCaption->ApplyLanguage();
+  m_pBottom->ApplyLanguage();
+  m_pFloat->ApplyLanguage();
+  BuildMenu();
+  update();
+}
+
+void CDevuvOvezazDlg::BuildMenu() {
+  if (!m_pMenu) {
+    auto* menu = new CMyMenu(this);
+    menu->setObjectName(QStringLiteral("pictureMenu"));
+    menu->SetPictures(png::kMenuLeftBand, png::kMenuLeftFiller, png::kMenuBody, png::kMenuBodyFiller);
+    connect(menu, &QMenu::triggered, this,
+            [this](QAction* action) { PostWindowMessage(this, msg::kCommand, action->data().toUInt()); });
+    m_pMenu = menu;
+  }
+  m_pMenu->clear();
+  static_cast<CMyMenu*>(m_pMenu)->AppendStandardItems();
+  QAction* language = m_pMenu->addAction(ui::LoadUiString(ui::kStrLanguage));
+  language->setData(msg::kCmdLanguage);
+}
+
+void CDevuvOvezazDlg::OpenLanguageDialog() {
+  CDlgSetLanguage dialog(this);
+  // A restart in the other language opens the same file again.
+  dialog.SetRestartArguments(m_strCurFile.isEmpty() ? QStringList() : QStringList{QStringLiteral("--"), m_strCurFile});
+  dialog.adjustSize();
+  dialog.move(geometry().center() - dialog.rect().center());
+  dialog.exec();
+}
+
+Qt::Edges CDevuvOvezazDlg::ResizeEdgesAt(QPoint p) const {
+  if (m_bMaximised) return {};
+  Qt::Edges edges;
+  if (p.x() < kResizeBorder) edges |= Qt::LeftEdge;
+  if (p.x() >= width() - kResizeBorder) edges |= Qt::RightEdge;
+  if (p.y() < kResizeBorder) edges |= Qt::TopEdge;
+  if (p.y() >= height() - kResizeBorder) edges |= Qt::BottomEdge;
+  return edges;
 }
 
 void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
@@ -353,17 +650,54 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   gradient.setColorAt(0, QColor(0x20, 0x20, 0x20));
   gradient.setColorAt(1, QColor(0x09, 0x09, 0x09));
   painter.fillRect(rect(), gradient);
-  painter.setPen(Qt::white);
-  painter.drawText(QRect(8, 0, width() - 16, kCaptionHeight), Qt::AlignVCenter | Qt::AlignLeft, m_strTitle);
-  const QString times = QString::fromStdString(ui::FormatClock(m_llShownTime)) + QStringLiteral(" / ") + m_strTotalTime;
-  painter.drawText(QRect(8, height() - (kBarsHeight - kCaptionHeight), width() - 16, kBarsHeight - kCaptionHeight),
-                   Qt::AlignVCenter | Qt::AlignLeft, times);
+  painter.setPen(QColor(0x3A, 0x40, 0x48));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  if (!m_pVideo->isVisible()) {
+    // Nothing open yet: say how to open something.
+    painter.setPen(QColor(0xB0, 0xB4, 0xBA));
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.drawText(m_pVideo->geometry().adjusted(40, 0, -40, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     ui::LoadUiString(ui::kStrOpenHint));
+  }
   m_player.Redraw();
 }
 
 void CDevuvOvezazDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    const Qt::Edges edges = ResizeEdgesAt(e->position().toPoint());
+    if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return;
+  }
   SendWindowMessage(this, msg::kLeftButtonDown);
   QWidget::mousePressEvent(e);
+}
+
+void CDevuvOvezazDlg::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const Qt::Edges edges = ResizeEdgesAt(p);
+  if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)) {
+    setCursor(Qt::SizeFDiagCursor);
+  } else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge)) {
+    setCursor(Qt::SizeBDiagCursor);
+  } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+    setCursor(Qt::SizeHorCursor);
+  } else if (edges) {
+    setCursor(Qt::SizeVerCursor);
+  } else {
+    unsetCursor();
+  }
+  if (m_bMaximised) {
+    if (p.y() < kCaptionHeight) ShowBars(true, m_pBottom->isVisible());
+    if (p.y() > height() - kControlHeight) ShowBars(m_pCaption->isVisible(), true);
+  }
+  if (p.y() >= kCaptionHeight && p.y() < kPanelStripEnd && m_pCaption->isVisible() && !m_bConverterOpen &&
+      !m_pFloat->isVisible() && !m_bImage) {
+    PostWindowMessage(this, msg::kShowPanel);
+  } else {
+    PostWindowMessage(this, msg::kPanelLeave);
+  }
+  QWidget::mouseMoveEvent(e);
 }
 
 void CDevuvOvezazDlg::dragEnterEvent(QDragEnterEvent* e) {
@@ -379,7 +713,10 @@ void CDevuvOvezazDlg::dropEvent(QDropEvent* e) {
 
 void CDevuvOvezazDlg::closeEvent(QCloseEvent* e) {
   m_timeTimer.stop();
+  m_barsTimer.stop();
+  m_panelTimer.stop();
   m_imageTimer.stop();
+  m_pFloat->hide();
   m_player.Close();
   QWidget::closeEvent(e);
 }

@@ -1,21 +1,35 @@
 #pragma once
-// CDevuvOvezazDlg: the program's one top-level window. It hosts the video
-// area, owns the player and alone calls it: every gesture, key and engine
-// event reaches it as a window message and it decides.
+// CDevuvOvezazDlg: the program's one top-level window. It hosts the caption
+// bar, the video area and the control bar, keeps the floating view-mode
+// panel under its caption, owns the player and alone calls it: every
+// button, gesture, key and engine event reaches it as a window message and
+// it decides.
 #include <QBasicTimer>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "engine/vlc_player.h"
+#include "ui/main/screen_record_commands.h"
 #include "platform/messages.h"
+
+class QMenu;
 
 namespace kuvo {
 
 class CVideoControl;
+class CCaptionDlg;
+class CBOTTOMDLG;
+class CFloatDlg;
+
+// Opens the converter for the file that plays (empty: none) and returns when
+// it closes. Set once by the program when the converter exists; until then
+// the control bar's convert button stays disabled.
+using ConverterLauncher = std::function<void(QWidget* parent, const QString& file, bool bImage)>;
 
 class CDevuvOvezazDlg : public QWidget {
   Q_OBJECT
@@ -26,16 +40,25 @@ class CDevuvOvezazDlg : public QWidget {
   // Opens a file named on the command line the way a drop does.
   void OpenFile(const QString& path);
 
+  static void SetConverterLauncher(ConverterLauncher launcher);
+
   CVlcPlayer& Player() { return m_player; }
   CVideoControl* VideoArea() const { return m_pVideo; }
+  CCaptionDlg* CaptionBar() const { return m_pCaption; }
+  CBOTTOMDLG* ControlBar() const { return m_pBottom; }
+  CFloatDlg* FloatPanel() const { return m_pFloat; }
+  QMenu* PopupMenu() const { return m_pMenu; }
   const QString& CurrentFile() const { return m_strCurFile; }
   const QString& Title() const { return m_strTitle; }
-  const QString& TotalTime() const { return m_strTotalTime; }
+  QString TotalTime() const;
   int CurrentPosition() const { return m_nCurPos; }
   int64_t ShownTime() const { return m_llShownTime; }
   bool IsImage() const { return m_bImage; }
   bool IsRejected() const { return m_bRejected; }
   bool IsMaximised() const { return m_bMaximised; }
+  const std::string& OutputFolder() const { return m_strOutputFolder; }
+  const std::string& ScreenshotPath() const { return m_strScreenshotPath; }
+  bool IsScreenRecording() const { return m_record.IsRecording(); }
   // Frames after which the view requests were applied.
   uint64_t ViewSteps() const { return m_nViewSteps; }
 
@@ -45,41 +68,64 @@ class CDevuvOvezazDlg : public QWidget {
 
   // Turn applied by one press of an arrow key, in degrees.
   static constexpr float kKeyTurnDegrees = 10.0f;
+  // Bars of the full-screen mode hide after this long without the pointer.
+  static constexpr int kBarsHideMs = 3000;
 
  protected:
   bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
-
   void OnWindowMessage(const WindowMessage& m);
   void OnPlayerEvent(uintptr_t code, intptr_t lParam);
+  void OnCommand(uint32_t command);
   void PlayPauseReopen();
+  // The file dialog; only the first chosen file is taken.
+  void OpenFlow();
   // Steps 3 to 6 of opening: probe, open, play or show.
   void OpenCurrentFile();
   void DropFiles(const QStringList& files);
   void StopRequest();
   void ToggleMaximised();
+  void TakeScreenshot();
+  void OpenConverter();
+  void OfferFloatPanel();
+  void HideFloatPanel();
+  void PlaceFloatPanel();
+  void ShowBars(bool caption, bool control);
+  void BuildMenu();
+  void OpenLanguageDialog();
   void TurnByKey(float yawDegrees, float pitchDegrees);
   void Layout();
   void SetTitle(const QString& title);
-  static bool IsImagePath(const QString& path);
+  void ApplyLanguage();
+  bool FileShown() const;
+  // Which border or corner a point of the window resizes, none when 0.
+  Qt::Edges ResizeEdgesAt(QPoint point) const;
 
   CVlcPlayer m_player;
+  CScreenRecordCommands m_record;
   CVideoControl* m_pVideo = nullptr;
+  CCaptionDlg* m_pCaption = nullptr;
+  CBOTTOMDLG* m_pBottom = nullptr;
+  CFloatDlg* m_pFloat = nullptr;
+  QMenu* m_pMenu = nullptr;
   QString m_strCurFile;
   QString m_strTitle;
-  QString m_strTotalTime;
   bool m_bImage = false;
   bool m_bRejected = false;
   bool m_bMaximised = false;
+  bool m_bConverterOpen = false;
   // Seek state: position updates from the engine are dropped while a stop
   // is under way.
   std::mutex m_seekLock;
@@ -88,8 +134,11 @@ class CDevuvOvezazDlg : public QWidget {
   int64_t m_llShownTime = 0;
   uint64_t m_nViewSteps = 0;
   std::string m_strOutputFolder;
+  std::string m_strScreenshotPath;
   QBasicTimer m_timeTimer;   // timer 2: time display, 500 ms
-  QBasicTimer m_imageTimer;  // timer 5: still-image redraw, 25 ms
+  QBasicTimer m_barsTimer;   // timer 3: full screen hides the bars
+  QBasicTimer m_panelTimer;  // timer 4: the floating panel hides
+  QBasicTimer m_imageTimer;  // timer 5: still-image view steps, 25 ms
 };
 
 }  // namespace kuvo

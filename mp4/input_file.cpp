@@ -1,9 +1,13 @@
-#include "calibration/input_file.h"
+#include "mp4/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "mp4/container_result.h"
 
 namespace kuvo {
 
@@ -39,6 +43,19 @@ bool InputFile::ReadAt(uint64_t position, void* buffer, size_t length) const {
     length -= static_cast<size_t>(n);
   }
   return true;
+}
+
+int ReadPayload(const InputFile& file, uint64_t position, uint64_t length, ContainerPayload* out) {
+  if (length > static_cast<uint64_t>(INT32_MAX)) return kContainerOutOfMemory;
+  if (position > file.Size() || length > file.Size() - position) return kContainerNotFound;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[std::max<uint64_t>(length, 1)]);
+  if (!buffer) return kContainerOutOfMemory;
+  if (length > 0 && !file.ReadAt(position, buffer.get(), static_cast<size_t>(length))) {
+    return kContainerNotFound;
+  }
+  out->specInfo = std::move(buffer);
+  out->lSize = static_cast<int32_t>(length);
+  return kContainerOk;
 }
 
 }  // namespace kuvo

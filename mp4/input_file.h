@@ -4,6 +4,9 @@
 // allocate or read, so a hostile size never turns into a big allocation.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "mp4/byte_order.h"
 
 namespace kuvo {
 
@@ -25,14 +28,17 @@ class InputFile {
   uint64_t size_ = 0;
 };
 
-inline uint16_t LoadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-inline uint32_t LoadBe32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-inline uint64_t LoadBe64(const uint8_t* p) { return uint64_t{LoadBe32(p)} << 32 | LoadBe32(p + 4); }
-inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+// A payload read from a file. lSize: 0 not found, -1 after a failure.
+struct ContainerPayload {
+  std::unique_ptr<uint8_t[]> specInfo;
+  int32_t lSize = 0;
+
+  const uint8_t* data() const { return specInfo.get(); }
+};
+
+// Reads [position, position + length) of the file into *out. A ContainerResult:
+// 0, 0x80002 when the range is not in the file, 0x80004 when it does not fit
+// a 32-bit payload or memory.
+int ReadPayload(const InputFile& file, uint64_t position, uint64_t length, ContainerPayload* out);
 
 }  // namespace kuvo

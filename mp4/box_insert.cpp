@@ -1,5 +1,6 @@
-#include "calibration/mp4_box_insert.h"
+#include "mp4/box_insert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "calibration/calibration_codes.h"
-#include "calibration/container_readers.h"
-#include "calibration/input_file.h"
+#include "mp4/box_header.h"
+#include "mp4/container_result.h"
+#include "mp4/input_file.h"
 
 namespace kuvo {
 
@@ -46,29 +47,18 @@ bool IsOpenedContainer(uint32_t type) {
          type == FourCC("minf") || type == FourCC("stbl");
 }
 
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
 // Parses the children in data[begin, end). False on a malformed size.
 bool ParseChildren(const uint8_t* data, size_t begin, size_t end, int depth, std::vector<Node>* out) {
   size_t position = begin;
   while (position < end) {
-    if (end - position < 8) return false;
-    uint64_t size = LoadBe32(data + position);
-    const uint32_t type = LoadBe32(data + position + 4);
-    size_t header = 8;
-    if (size == 1) {
-      if (end - position < 16) return false;
-      size = LoadBe64(data + position + 8);
-      header = 16;
-    } else if (size == 0) {
-      size = end - position;
+    Mp4BoxHeader box;
+    if (ParseBoxHeader(data + position, end - position, end - position, BoxHeaderRule::kSizeZeroToEnd,
+                       &box) != BoxHeaderStatus::kOk) {
+      return false;
     }
-    if (size < header || size > end - position) return false;
+    const uint64_t size = box.size;
+    const uint32_t type = box.type;
+    const size_t header = box.headerSize;
     Node node;
     node.type = type;
     if (IsOpenedContainer(type) && header == 8 && depth < kMaxDepth) {
@@ -98,8 +88,8 @@ bool Serialize(const Node& node, Bytes* out) {
   const uint64_t size = SizeOf(node);
   if (size > std::numeric_limits<uint32_t>::max()) return false;
   uint8_t header[8];
-  PutBe32(header, static_cast<uint32_t>(size));
-  PutBe32(header + 4, node.type);
+  StoreBe32(header, static_cast<uint32_t>(size));
+  StoreBe32(header + 4, node.type);
   out->insert(out->end(), header, header + 8);
   for (const auto& child : node.children) {
     if (!Serialize(child, out)) return false;
@@ -142,14 +132,14 @@ bool MoveChunkOffsets(Node& node, uint64_t from, uint64_t delta) {
       uint64_t offset = LoadBe64(p);
       if (offset < from) continue;
       offset += delta;
-      PutBe32(p, static_cast<uint32_t>(offset >> 32));
-      PutBe32(p + 4, static_cast<uint32_t>(offset));
+      StoreBe32(p, static_cast<uint32_t>(offset >> 32));
+      StoreBe32(p + 4, static_cast<uint32_t>(offset));
     } else {
       uint64_t offset = LoadBe32(p);
       if (offset < from) continue;
       offset += delta;
       if (offset > std::numeric_limits<uint32_t>::max()) return false;
-      PutBe32(p, static_cast<uint32_t>(offset));
+      StoreBe32(p, static_cast<uint32_t>(offset));
     }
   }
   return true;
@@ -159,18 +149,15 @@ int ListTopLevel(const InputFile& file, std::vector<TopBox>* boxes) {
   uint64_t position = 0;
   while (position < file.Size()) {
     uint8_t header[16];
-    if (file.Size() - position < 8 || !file.ReadAt(position, header, 8)) return kContainerMalformed;
-    uint64_t size = LoadBe32(header);
-    uint64_t headerSize = 8;
-    if (size == 1) {
-      if (!file.ReadAt(position + 8, header + 8, 8)) return kContainerMalformed;
-      size = LoadBe64(header + 8);
-      headerSize = 16;
-    } else if (size == 0) {
-      size = file.Size() - position;  // runs to the end of the file
+    const uint64_t room = file.Size() - position;
+    if (room < 8 || !file.ReadAt(position, header, std::min<uint64_t>(room, 16))) return kContainerMalformed;
+    Mp4BoxHeader box;
+    if (ParseBoxHeader(header, std::min<uint64_t>(room, 16), room, BoxHeaderRule::kSizeZeroToEnd, &box) !=
+        BoxHeaderStatus::kOk) {
+      return kContainerMalformed;
     }
-    if (size < headerSize || size > file.Size() - position) return kContainerMalformed;
-    boxes->push_back(TopBox{position, size, LoadBe32(header + 4)});
+    const uint64_t size = box.size;
+    boxes->push_back(TopBox{position, size, box.type});
     position += size;
   }
   return kContainerOk;
@@ -226,6 +213,29 @@ int ReplaceFile(const char* path, const InputFile& file, uint64_t cutBegin, uint
   return kContainerOk;
 }
 
+// Puts the grown "moov" behind the last box and only then retypes the old one
+// as "free": until that four-byte write the file holds its old, complete
+// "moov" first, which is the one players read, so a crash or a full disk at
+// any point leaves a playable file. No media byte moves.
+int AppendMoov(const char* path, const TopBox& moovBox, uint64_t fileSize, const Bytes& moov) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return kContainerCannotOpen;
+  bool ok = ::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(fileSize)) ==
+            static_cast<ssize_t>(moov.size());
+  ok = ok && ::fsync(fd) == 0;
+  if (ok) {
+    uint8_t freeType[4];
+    StoreBe32(freeType, FourCC("free"));
+    ok = ::pwrite(fd, freeType, 4, static_cast<off_t>(moovBox.position + 4)) == 4 && ::fsync(fd) == 0;
+  }
+  if (!ok) {
+    // The old "moov" is still in force; drop what was appended.
+    if (::ftruncate(fd, static_cast<off_t>(fileSize)) != 0) ok = false;
+  }
+  ::close(fd);
+  return ok ? kContainerOk : kContainerCannotOpen;
+}
+
 int InsertIntoMoov(const InputFile& file, const char* path, const TopBox& moovBox, Mp4BoxPlace place, const Node& inserted) {
   if (moovBox.size > kMaxMoovSize) return kContainerOutOfMemory;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[moovBox.size]);
@@ -263,6 +273,11 @@ int InsertIntoMoov(const InputFile& file, const char* path, const TopBox& moovBo
   if (!MoveChunkOffsets(moov, moovBox.position + moovBox.size, growth)) return kContainerMalformed;
   Bytes bytes;
   if (!Serialize(moov, &bytes)) return kContainerMalformed;
+  if (moovBox.position + moovBox.size == file.Size()) {
+    // Written by a muxer that puts "moov" last: edit in place instead of
+    // copying the whole media data into a second file.
+    return AppendMoov(path, moovBox, file.Size(), bytes);
+  }
   return ReplaceFile(path, file, moovBox.position, moovBox.position + moovBox.size, bytes);
 }
 

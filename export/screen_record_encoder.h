@@ -1,0 +1,153 @@
+#pragma once
+// ScreenRecordEncoder: turns the pictures the renderer draws into an MP4
+// file. Each pushed picture (32-bit BGRA, top row first) is queued, converted
+// to I420 at 1920 x 960 by libconvert's rescale_csconvert, encoded to H.264
+// and written as the video track; the source's sound is copied sample by
+// sample, without re-encoding, from the position recording started at.
+//
+// The queue holds about one second of pictures: when the encoder falls
+// behind, the oldest waiting picture is dropped and counted, so memory stays
+// bounded. At the stop the pictures still waiting are encoded (a second at
+// most), so the file runs up to the moment the user stopped it. The file is written under a private temporary name beside the
+// output and renamed into place only when complete.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/h264_encoder.h"
+#include "mp4/mp4_reader.h"
+#include "mp4/mp4_results.h"
+#include "platform/shared_library.h"
+
+namespace kuvo {
+
+class BufferedFileOutput;
+class Mp4SideFile;
+class Mp4Writer;
+
+// OpenRecording results besides 0 and the Mp4Result codes.
+enum ScreenRecordResult : int {
+  kRecordNoPath = -1,
+  kRecordSourceUnreadable = -2,
+  kRecordNoVideoTrack = 3,
+  kRecordNoConverter = -8,  // libconvert.so or rescale_csconvert is missing
+  kRecordNothingRecorded = -9,
+};
+
+// What a recording did, for the end-of-recording line and the benchmark.
+struct ScreenRecordStats {
+  uint64_t nPushed = 0;    // pictures accepted by PushFrame
+  uint64_t nEncoded = 0;   // pictures written to the file
+  uint64_t nDropped = 0;   // dropped because the queue was full
+  uint64_t nFailed = 0;    // conversion or encoding failed
+  uint32_t nDurationMs = 0;
+  float fFrameRate = 0;    // the recording's rate
+};
+
+class ScreenRecordEncoder {
+ public:
+  static constexpr int kOutWidth = 1920;
+  static constexpr int kOutHeight = 960;
+
+  // Loads libconvert.so (by its file name, or exactly `converterPath` when
+  // given) and resolves rescale_csconvert.
+  explicit ScreenRecordEncoder(const std::string& converterPath = std::string());
+  ~ScreenRecordEncoder();
+  ScreenRecordEncoder(const ScreenRecordEncoder&) = delete;
+  ScreenRecordEncoder& operator=(const ScreenRecordEncoder&) = delete;
+
+  // 0; kRecordNoPath; kRecordSourceUnreadable; kRecordNoVideoTrack; an
+  // Mp4Result of the reader or writer; -1 .. -7 from the encoder set-up;
+  // kRecordNoConverter.
+  int OpenRecording(const char* source, const char* output);
+  bool HasAudio() const { return m_bAudio; }
+  // Moves the source's sound to `ms`; the sample it lands on becomes time 0.
+  int SeekAudio(uint32_t ms);
+
+  // True when a picture drawn now is due at the recording's frame rate;
+  // the renderer reads the picture back only then.
+  bool WantsFrame();
+  // 0; -1 null argument or stopping; -2 out of memory.
+  int PushFrame(const uint8_t* pixels, int width, int height);
+  // Encodes what still waits, stops the encoder thread, finishes and
+  // commits the file. 0 when the file
+  // is complete; kRecordNothingRecorded or a write failure otherwise (no
+  // file is left then).
+  int CloseRecording();
+
+  float FrameRate() const { return m_params.fFrameRate; }
+  ScreenRecordStats Stats() const;
+  const std::string& OutputPath() const { return m_outputPath; }
+
+ private:
+  struct FrameRecord {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    int format = 2;  // BGRA, top row first
+    int64_t tick = 0;
+  };
+  using Rescale = int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+
+  int OpenSource(const char* source);
+  int SetUpEncoder();
+  void EncoderThread();
+  void EncodeOne(FrameRecord& frame);
+  void WriteVideoSample(const EncodedFrame& frame);
+  void InterleaveAudio(uint32_t videoMs);
+  void ReleaseAll();
+
+  SharedLibrary m_library;
+  Rescale m_rescale = nullptr;
+
+  MP4Spliter m_reader;
+  uint32_t m_sourceVideo = 0;
+  uint32_t m_sourceAudio = 0;
+  bool m_bAudio = false;
+  bool m_bAudioEnded = false;
+  Mp4VideoDescription m_videoDescription;
+  Mp4AudioDescription m_audioDescription;
+  std::vector<uint8_t> m_audioBuffer;
+  bool m_bAudioPending = false;
+  Mp4SampleRecord m_audioRecord;
+  uint32_t m_audioOffsetMs = 0;
+  uint32_t m_audioEndLimit = 0xFFFFFFFF;
+
+  std::unique_ptr<BufferedFileOutput> m_output;
+  std::unique_ptr<Mp4SideFile> m_side;
+  std::unique_ptr<Mp4Writer> m_writer;
+  std::string m_outputPath;
+  uint32_t m_outVideo = 0;
+  uint32_t m_outAudio = 0;
+  bool m_bConfigSet = false;
+
+  EncoderParams m_params;
+  H264Encoder* m_encoder = nullptr;
+  std::vector<uint8_t> m_i420;
+  int64_t m_firstFrameMs = -1;
+  uint64_t m_inputCount = 0;
+  int64_t m_lastVideoMs = 0;
+  int64_t m_lastSlot = -1;  // slot of the last written picture on the rate's grid
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<std::unique_ptr<FrameRecord>> m_queue;
+  std::vector<std::unique_ptr<FrameRecord>> m_spare;  // recycled picture buffers
+  size_t m_capacity = 30;
+  bool m_stop = false;
+  std::thread m_thread;
+  ScreenRecordStats m_stats;
+  int64_t m_nextDueMs = -1;
+  bool m_open = false;
+};
+
+// Milliseconds of a steady clock, the capture time of pushed pictures.
+int64_t RecordTickMs();
+
+}  // namespace kuvo
