@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/program_folders.h"
+#include "export/windows/composite_dlg.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kit/strings.h"
 #include "ui/main/main_window.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   kuvo::app::StartupThemeId();
+  // The control bar's convert button opens the converter on the file that plays.
+  kuvo::CDevuvOvezazDlg::SetConverterLauncher(&kuvo::RunConverter);
   kuvo::CDevuvOvezazDlg window;
   window.show();
   if (!args.isEmpty()) window.OpenFile(args.first());

@@ -49,9 +49,9 @@ struct RotationControl {
 };
 constexpr RotationControl kRotations[4] = {
     {1033, 1167, 0, ui::kStrRotateUp, png::kRotateUp},
-    {1034, 1164, 180, ui::kStrRotateDown, png::kRotateDown},
-    {1035, 1165, 270, ui::kStrRotateLeft, png::kRotateLeft},
-    {1036, 1168, 90, ui::kStrRotateRight, png::kRotateRight}};
+    {1034, 1164, 180, ui::kStrRotateUp + 1, png::kRotateDown},
+    {1035, 1165, 270, ui::kStrRotateUp + 2, png::kRotateLeft},
+    {1036, 1168, 90, ui::kStrRotateUp + 3, png::kRotateRight}};
 
 bool FolderExists(const std::string& folder) {
   struct stat st;
@@ -472,6 +472,7 @@ void CCompositeDlg::OnWindowMessage(const WindowMessage& m) {
         CMultiCompositeDlg merger(this);
         m_pMerger = &merger;
         merger.exec();
+        m_pMerger = nullptr;
         // The merger may have chosen another folder.
         m_strOutputFolder = WithSeparator(merger.OutputFolder());
         m_pFolderEdit->setText(QString::fromStdString(m_strOutputFolder));

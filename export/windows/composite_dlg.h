@@ -106,7 +106,7 @@ class CCompositeDlg : public CExportDialog {
 
   CTranscodePreviewDlg* m_pPreview = nullptr;
   CUploadDlg* m_pUpload = nullptr;
-  QPointer<CMultiCompositeDlg> m_pMerger;
+  CMultiCompositeDlg* m_pMerger = nullptr;  // while it is open
   QAbstractButton* m_pOpen = nullptr;
   QAbstractButton* m_pStart = nullptr;
   QAbstractButton* m_pStop = nullptr;

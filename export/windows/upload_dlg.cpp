@@ -22,8 +22,8 @@ struct ServiceButton {
   png::ButtonImages images;
 };
 constexpr ServiceButton kServiceButtons[] = {{ui::kStrYouTube, png::kUploadYouTube},
-                                             {ui::kStrFacebook, png::kUploadFacebook},
-                                             {ui::kStrYouku, png::kUploadYouku}};
+                                             {ui::kStrYouTube + 1, png::kUploadFacebook},
+                                             {ui::kStrYouTube + 2, png::kUploadYouku}};
 static_assert(std::size(kServiceButtons) == exporter::kUploadPages.size());
 }  // namespace
 

@@ -2,12 +2,14 @@
 // posted messages, mouse on the range slider) on generated camera files, on
 // the real engine, renderer and conversion library.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "tests/export/window_test_support.h"
 #include "tests/player/player_test_support.h"
 #include "ui/kit/range_slider.h"
+#include "ui/main/main_window.h"
 #include "ui/kit/strings.h"
 
 using namespace kuvo;
@@ -272,4 +275,55 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   // The converter names the output again after a range change and takes
   // the range for the job: 10 % to 40 % of 3 s.
   EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), "loop_kuvo_0.mp4");
+}
+
+// Screen readers and AT-SPI robots find every control by a name.
+TEST_F(ConverterWindow, EveryControlHasAName) {
+  CCompositeDlg converter;
+  CMultiCompositeDlg merger;
+  for (QWidget* window : {static_cast<QWidget*>(&converter), static_cast<QWidget*>(&merger)}) {
+    EXPECT_FALSE(window->accessibleName().isEmpty());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QLineEdit*>(w) || qobject_cast<CRangeSlider*>(w) ||
+                           qobject_cast<QAbstractItemView*>(w);
+      if (!control || w->objectName().isEmpty() || !w->objectName()[0].isDigit()) continue;
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(converter.accessibleName(), ui::LoadUiString(ui::kStrConverter));
+  EXPECT_EQ(merger.accessibleName(), ui::LoadUiString(ui::kStrMerger));
+  EXPECT_EQ(ControlById<QAbstractButton>(&converter, 1157)->accessibleName(), ui::LoadUiString(ui::kStrStart));
+  EXPECT_EQ(ControlById<QAbstractButton>(&converter, 1036)->accessibleName(), ui::LoadUiString(ui::kStrRotateUp + 3));
+}
+
+// The control bar's convert button: the main window stops its file and the
+// converter opens on it; the preview then plays with a GL context of its
+// own beside the main window's.
+TEST_F(ConverterWindow, MainWindowOpensTheConverterOnItsFile) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "main.mp4", 256, 60);
+  CDevuvOvezazDlg::SetConverterLauncher(&RunConverter);
+  CDevuvOvezazDlg window;
+  window.show();
+  window.OpenFile(QString::fromStdString(in));
+  ASSERT_TRUE(WaitFor([&] { return window.Player().FramesDrawn() > 3; }, 20000));
+
+  bool checked = false;
+  QTimer::singleShot(200, [&] {
+    CCompositeDlg* converter = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* c = qobject_cast<CCompositeDlg*>(w); c && c->isVisible()) converter = c;
+    }
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(converter->Input().toStdString(), in);
+    EXPECT_NE(window.Player().nState.load(), kStatePlaying) << "the main window stops first";
+    CTranscodePreviewDlg* preview = converter->Preview();
+    EXPECT_TRUE(WaitFor([&] { return PreviewReady(preview) && preview->Player().FramesDrawn() > 0; }, 20000));
+    EXPECT_EQ(ControlById<QLineEdit>(converter, 1047)->text(), "main_kuvo_0.mp4");
+    Click(converter, 1151);
+    checked = true;
+  });
+  SendWindowMessage(&window, msg::kOpenConverter);  // returns when the converter has closed
+  EXPECT_TRUE(checked);
+  CDevuvOvezazDlg::SetConverterLauncher(nullptr);
 }
