@@ -6,7 +6,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-60}; shift || true
-cmake -S "$root" -B build-fuzz -G Ninja -DKUVO_FUZZ=ON -DKUVO_BENCH=OFF \
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B build-fuzz -G Ninja -DKUVO_FUZZ=ON -DKUVO_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only the fuzz targets and what they link: the rest of the tree (shared
 # libraries, tests) is built and tested by the other builds.
