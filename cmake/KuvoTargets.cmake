@@ -26,11 +26,11 @@ function(kuvo_gui_target target)
   kuvo_warnings(${target})
 endfunction()
 
-# kuvo_test(NAME SOURCES... LIBS ... [LABELS ...])
+# kuvo_test(NAME [SERIAL] SOURCES... LIBS ... [LABELS ...])
 #   A GoogleTest program registered with CTest. Label "gui" marks tests that
 #   need an X display and GL; the test command runs them under xvfb-run.
 function(kuvo_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   kuvo_core_target(${name})
@@ -40,7 +40,13 @@ function(kuvo_test name)
   if(T_LABELS)
     set(labels ${T_LABELS})
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60
+  # SERIAL: tests that drive modal dialogs and playback in real time, which a
+  # loaded machine running other tests beside them can starve.
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
