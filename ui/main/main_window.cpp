@@ -341,13 +341,29 @@ void CDevuvOvezazDlg::StopRequest() { SendWindowMessage(this, msg::kPlayerEvent,
 
 void CDevuvOvezazDlg::OpenFile(const QString& path) { DropFiles(QStringList{path}); }
 
+namespace {
+std::function<QStringList(QWidget*)>& OpenFileChooser() {
+  static std::function<QStringList(QWidget*)> chooser;
+  return chooser;
+}
+}  // namespace
+
+void CDevuvOvezazDlg::SetOpenFileChooser(std::function<QStringList(QWidget* parent)> chooser) {
+  OpenFileChooser() = std::move(chooser);
+}
+
 void CDevuvOvezazDlg::OpenFlow() {
-  QFileDialog dialog(this, QString(), QString(), QString::fromLatin1(kOpenFilter));
-  dialog.setObjectName(QStringLiteral("openFileDialog"));
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QStringList chosen = dialog.selectedFiles();
+  QStringList chosen;
+  if (OpenFileChooser()) {
+    chosen = OpenFileChooser()(this);
+  } else {
+    QFileDialog dialog(this, QString(), QString(), QString::fromLatin1(kOpenFilter));
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted) return;
+    chosen = dialog.selectedFiles();
+  }
   if (chosen.isEmpty()) return;
   update(0, 0, width(), kCaptionHeight);
   m_strCurFile = chosen.first();

@@ -41,6 +41,9 @@ class CDevuvOvezazDlg : public QWidget {
   void OpenFile(const QString& path);
 
   static void SetConverterLauncher(ConverterLauncher launcher);
+  // Answers the open dialog instead of showing it (tests drive the open
+  // flow through it); empty: the dialog is shown.
+  static void SetOpenFileChooser(std::function<QStringList(QWidget* parent)> chooser);
 
   CVlcPlayer& Player() { return m_player; }
   CVideoControl* VideoArea() const { return m_pVideo; }
