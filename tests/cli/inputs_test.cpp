@@ -112,19 +112,19 @@ TEST(CliInputs, DamagedPhotosGiveTheirResultNotSuccess) {
 TEST(CliInputs, ACutVideoIsReportedAndAnImpossibleLensRefused) {
   Scratch s;
   std::string error;
-  fixtures::VideoSpec spec;
-  spec.frames = 75;  // 3 s
+  fixtures::VideoSpec clip;
+  clip.frames = 75;  // 3 s
   const Bytes record = fixtures::StoredRecord(fixtures::CameraItems(2));
   // The index in front: it still promises the whole length once the media
   // data behind it is cut.
-  ASSERT_TRUE(fixtures::WriteCameraVideo(s / "whole.mp4", spec, fixtures::PatternFrames(), record,
+  ASSERT_TRUE(fixtures::WriteCameraVideo(s / "whole.mp4", clip, fixtures::PatternFrames(), record,
                                          fixtures::Place::kTrak, "udta", &error, true))
       << error;
   const std::string whole = Slurp(s / "whole.mp4");
   Spit(s / "cut.mp4", whole.substr(0, whole.size() / 2));
   DoubleFisheyeCameraPara infinite = scene::ExampleDualCamera(4);
   infinite.fFov = std::numeric_limits<float>::infinity();
-  ASSERT_TRUE(fixtures::WriteCameraVideo(s / "fov.mp4", spec, fixtures::PatternFrames(),
+  ASSERT_TRUE(fixtures::WriteCameraVideo(s / "fov.mp4", clip, fixtures::PatternFrames(),
                                          fixtures::StoredRecord(DualItems(infinite)), fixtures::Place::kTrak, "udta",
                                          &error))
       << error;
