@@ -12,7 +12,15 @@ namespace kuvo::convert {
 
 namespace {
 std::mutex gScalerMutex;
-SwsContext* gScaler = nullptr;  // lives until the process ends
+SwsContext* gScaler = nullptr;
+
+// The recorder loads and unloads this library; the scaler goes with it.
+struct ScalerRelease {
+  ~ScalerRelease() {
+    sws_freeContext(gScaler);
+    gScaler = nullptr;
+  }
+} gScalerRelease;
 }  // namespace
 
 int32_t RescaleBgraToI420(const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight,

@@ -80,6 +80,7 @@ class Writer {
   template <typename T>
   void PutVector(const std::vector<T>& values) {
     Put(static_cast<uint64_t>(values.size()));
+    if (values.empty()) return;
     const auto* b = reinterpret_cast<const uint8_t*>(values.data());
     bytes_.insert(bytes_.end(), b, b + values.size() * sizeof(T));
   }
@@ -105,7 +106,8 @@ class Reader {
     uint64_t count = 0;
     if (!Get(&count) || count > left_ / sizeof(T)) return false;
     values->resize(count);
-    std::memcpy(values->data(), data_, count * sizeof(T));
+    // An empty vector's data() may be null, which memcpy may not be given even for zero bytes.
+    if (count != 0) std::memcpy(values->data(), data_, count * sizeof(T));
     data_ += count * sizeof(T);
     left_ -= count * sizeof(T);
     return true;

@@ -155,18 +155,18 @@ TEST(ScreenRecord, AFullQueueDropsTheOldestPictureInsteadOfGrowing) {
   test::TempDir dir;
   const std::string source = MakeSource(dir.path, true, 2);
   const std::string output = dir.path + "out.mp4";
-  ScreenRecordEncoder encoder(KUVO_CONVERT_LIBRARY);
+  // Each picture takes the encoder 200 ms, far longer than pushing one.
+  ScreenRecordEncoder encoder(KUVO_SLOW_RESCALE_LIBRARY);
   ASSERT_EQ(encoder.OpenRecording(source.c_str(), output.c_str()), 0);
-  // Far faster than any encoder: 200 pictures at once.
   const auto p = Picture(1920, 960, 3);
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(encoder.PushFrame(p.data(), 1920, 960), 0);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(encoder.PushFrame(p.data(), 1920, 960), 0);
   EXPECT_GT(encoder.Stats().nDropped, 0u);
   ASSERT_EQ(encoder.CloseRecording(), 0);
   // Every picture is accounted for: written or dropped; no more than a
   // second of them (15 at this source's rate) waited, so at most that many
   // beyond what the encoder took while they came are written.
   const ScreenRecordStats stats = encoder.Stats();
-  EXPECT_EQ(stats.nPushed, 200u);
+  EXPECT_EQ(stats.nPushed, 60u);
   EXPECT_EQ(stats.nEncoded + stats.nDropped + stats.nFailed, stats.nPushed);
   int status = 0;
   EXPECT_EQ(test::RunCommand("ffmpeg -v error -i '" + output + "' -f null - 2>&1", &status), "");
