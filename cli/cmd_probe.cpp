@@ -7,18 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStringDecoder>
-
 #include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "mp4/input_file.h"
 #include "calibration/input_check.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
+#include "cli/json_text.h"
 #include "cli/lens_table_dump.h"
 #include "engine/mediainfo_binding.h"
 #include "jpeg/image_size.h"
@@ -94,49 +89,41 @@ const char* Verdict(const Probe& p) {
   return p.stitched ? "already-stitched" : "not-from-a-qualified-camera";
 }
 
-// A file name as JSON: UTF-8 names as they are; a name that is not valid
-// UTF-8 shows its undecodable bytes as U+FFFD, and `bytesKey` then carries
-// the exact bytes in hex so a script can still find the file.
-void PutName(QJsonObject* object, const char* key, const char* bytesKey, const std::string& name) {
-  const QByteArray bytes = QByteArray::fromStdString(name);
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  const QString text = decoder.decode(bytes);
-  object->insert(QLatin1String(key), text);
-  if (decoder.hasError()) object->insert(QLatin1String(bytesKey), QString::fromLatin1(bytes.toHex()));
-}
-
 void PrintJson(const Probe& p, const LensTableDump* dump) {
   const CameraTypeReport& r = p.record;
-  QJsonObject o;
-  PutName(&o, "file", "file_bytes_hex", p.path);
-  o.insert("kind", p.image ? "image" : "video");
-  o.insert("camera_type", r.cameraType);
-  o.insert("camera_type_meaning", QString::fromStdString(CameraTypeMeaning(r)));
-  o.insert("record_source", SourceName(r.source));
-  o.insert("record_result", r.pipelineResult);
-  o.insert("record_result_meaning", DescribeCalibrationResult(r.pipelineResult));
-  o.insert("lens_item_bytes", r.hasLens ? r.lensSize : 0);
-  o.insert("stitched", p.stitched);
-  o.insert("width", p.width);
-  o.insert("height", p.height);
-  o.insert("verdict", Verdict(p));
+  json::Object o;
+  o.SetName("file", "file_bytes_hex", p.path);
+  o.SetString("kind", p.image ? "image" : "video");
+  o.SetInt("camera_type", r.cameraType);
+  o.SetString("camera_type_meaning", CameraTypeMeaning(r));
+  o.SetString("record_source", SourceName(r.source));
+  o.SetInt("record_result", r.pipelineResult);
+  o.SetString("record_result_meaning", DescribeCalibrationResult(r.pipelineResult));
+  o.SetInt("lens_item_bytes", r.hasLens ? r.lensSize : 0);
+  o.SetBool("stitched", p.stitched);
+  o.SetInt("width", p.width);
+  o.SetInt("height", p.height);
+  o.SetString("verdict", Verdict(p));
   if (dump) {
-    QJsonObject tables;
-    tables.insert("built", dump->builderRan);
-    tables.insert("result", dump->result);
-    tables.insert("rows", dump->rows);
-    QJsonArray files;
+    json::Object tables;
+    tables.SetBool("built", dump->builderRan);
+    tables.SetInt("result", dump->result);
+    tables.SetInt("rows", dump->rows);
+    json::Array files, filesHex;
+    bool anyReplaced = false;
     for (const std::string& file : dump->files) {
-      QJsonObject entry;
-      PutName(&entry, "path", "path_bytes_hex", file);
-      files.append(entry.value("path"));
+      bool replaced = false;
+      files.AppendString(file, &replaced);
+      filesHex.AppendString(json::Hex(file));
+      anyReplaced = anyReplaced || replaced;
     }
-    tables.insert("files", files);
-    if (!dump->error.empty()) PutName(&tables, "error", "error_bytes_hex", dump->error);
-    o.insert("lens_tables", tables);
+    tables.SetArray("files", files);
+    if (anyReplaced) tables.SetArray("files_bytes_hex", filesHex);
+    if (!dump->error.empty()) tables.SetName("error", "error_bytes_hex", dump->error);
+    o.SetObject("lens_tables", tables);
   }
-  const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
-  std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+  const std::string text = o.Text();
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
 }
 
