@@ -3,6 +3,8 @@
 // pictures through seams.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -94,6 +96,13 @@ TEST(LatticeRemapTest, EveryInstructionSetGivesTheSameOutputAndFlatStaysFlat) {
   }
   LatticeMaps none;
   EXPECT_EQ(BuildDualFisheyeLattice(para, 960, 480, 45, &none), 0x8001);
+  // Whoever read the record, the builder itself refuses values no camera
+  // has (a field of view of 1e30 overflowed the column count).
+  for (const float fov : {1e30f, -190.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    DoubleFisheyeCameraPara hostile = para;
+    hostile.fFov = fov;
+    EXPECT_EQ(BuildDualFisheyeLattice(hostile, 960, 480, 0, &none), 1016) << fov;
+  }
 }
 
 }  // namespace
