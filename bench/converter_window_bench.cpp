@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -23,10 +25,18 @@
 using namespace kuvo;
 
 namespace {
+// Runs the event loop as the program does, looking at `done` every 20 ms: a
+// loop that spun processEvents took a whole core from the job it timed.
 bool WaitFor(const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done() || clock.elapsed() >= ms) loop.quit();
+  });
+  poll.start(20);
+  if (!done()) loop.exec();
   return done();
 }
 }  // namespace

@@ -17,7 +17,7 @@ clip=$data/dual_3840x1920_30fps_10s.mp4
 [ -f "$clip" ] || "$bin/convert_bench" make-clip "$clip" 10
 
 min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
-best_cli=1e9 best_window=1e9 best_cli_cpu=1e9 best_window_cpu=1e9
+best_cli=999999 best_window=999999 best_cli_cpu=999999 best_window_cpu=999999
 for i in $(seq "$runs"); do
   rm -f "$out"/*
   /usr/bin/time -f "%e %U %S" -o "$data/time.txt" "$bin/kuvo-cli" convert "$clip" --output-dir "$out/" \

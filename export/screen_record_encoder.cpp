@@ -18,6 +18,7 @@ namespace kuvo {
 namespace {
 
 constexpr uint32_t kDefaultAudioBuffer = 8192;
+constexpr size_t kQueueBudgetBytes = size_t{32} << 20;
 constexpr char kVideoHandlerName[] = "Core Media";
 constexpr char kSoundHandlerName[] = "SoundHandler";
 
@@ -162,7 +163,8 @@ int ScreenRecordEncoder::SetUpEncoder() {
   m_params.fFrameRate = source >= 20.0f ? source / 2 : source <= 0.0f ? 30.0f : source;
   m_params.nKeyInterval = 30;
   m_params.nBitRate = 0xA00000;
-  // About one second of pictures may wait for the encoder.
+  // About one second of pictures may wait for the encoder (fewer for a
+  // large window: see kQueueBudgetBytes).
   m_capacity = static_cast<size_t>(std::max(2.0f, std::ceil(m_params.fFrameRate)));
   EncoderInput input;
   input.nWidth = kOutWidth;
@@ -222,10 +224,14 @@ int ScreenRecordEncoder::PushFrame(const uint8_t* pixels, int width, int height)
   frame->tick = now;
   {
     std::lock_guard lock(m_lock);
-    if (m_queue.size() >= m_capacity) {
+    // A full-screen window's pictures are large: the waiting ones are bounded
+    // in bytes too, so a lagging encoder cannot take hundreds of megabytes.
+    const size_t capacity = std::min(m_capacity, std::max<size_t>(2, kQueueBudgetBytes / bytes));
+    while (m_queue.size() >= capacity) {
       // The encoder is behind: the oldest waiting picture makes room.
-      m_spare.push_back(std::move(m_queue.front()));
+      std::unique_ptr<FrameRecord> oldest = std::move(m_queue.front());
       m_queue.pop_front();
+      if (m_spare.size() < 2) m_spare.push_back(std::move(oldest));
       ++m_stats.nDropped;
     }
     m_queue.push_back(std::move(frame));

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each one
 # for a while. Usage: fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# KUVO_FUZZ_TIMEOUT: seconds one input may take before it counts as a hang
+# (default 10; raise it when the machine is shared and the run is niced).
 # Findings are written to build-fuzz/findings/<target>/ and fail the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +39,7 @@ for t in "${targets[@]}"; do
   [ -d "$seeds" ] && extra+=("$seeds")
   echo "fuzz: $t for ${seconds}s"
   if ! LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
-      -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/" -print_final_stats=1 \
+      -rss_limit_mb=2048 -timeout="${KUVO_FUZZ_TIMEOUT:-10}" -artifact_prefix="$findings/" -print_final_stats=1 \
       "$corpus" "${extra[@]}" 2>&1 | grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)"; then
     :
   fi

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/safe_output.h"
 
 #ifndef KUVO_VERSION
 #define KUVO_VERSION "dev"
@@ -30,7 +31,6 @@ namespace {
 constexpr uint32_t kFormatRevision = 1;
 constexpr char kMagic[8] = {'K', 'U', 'V', 'O', 'L', 'A', 'T', '\n'};
 constexpr char kSuffix[] = ".lattice";
-constexpr char kTemporaryPrefix[] = ".entry-";
 // Larger entries are not maps this program writes (4K maps take ~5 MB).
 constexpr uint64_t kMaxEntryBytes = 64ull << 20;
 
@@ -224,17 +224,6 @@ bool ReadAll(int fd, uint8_t* data, size_t size) {
   return true;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Drops the least recently used entries until the folder fits the bound.
 void Trim(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
@@ -246,21 +235,14 @@ void Trim(const std::string& folder) {
   };
   std::vector<Entry> entries;
   uint64_t total = 0;
-  const time_t now = ::time(nullptr);
   while (const dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
     const bool entry = name.size() > sizeof kSuffix - 1 &&
                        !name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix);
-    if (!entry && name.rfind(kTemporaryPrefix, 0) != 0) continue;
+    if (!entry) continue;
     struct stat st;
     const std::string path = folder + name;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (name.rfind(kTemporaryPrefix, 0) == 0) {
-      // Left by a run that was killed while writing; a live writer renames
-      // its file within moments.
-      if (st.st_mtim.tv_sec + 3600 < now) ::unlink(path.c_str());
-      continue;
-    }
     entries.push_back({path, st.st_mtim, static_cast<uint64_t>(st.st_size)});
     total += static_cast<uint64_t>(st.st_size);
   }
@@ -373,15 +355,14 @@ void StoreCachedLattice(const LatticeKey& key, const LatticeMaps& maps) {
     std::vector<uint8_t>& bytes = entry.bytes();
     bytes.insert(bytes.end(), payload.bytes().begin(), payload.bytes().end());
 
+    // A cache entry is checked on every read, so it needs no flush to disk;
+    // the private temporary file and the rename still keep readers from
+    // ever seeing half an entry.
+    OutputOptions options;
+    options.flushToDisk = false;
+    options.mode = 0600;
+    if (WriteFileSafely(path, bytes.data(), bytes.size(), options) != OutputStatus::kOk) return;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::string temporary = folder + kTemporaryPrefix + "XXXXXX";
-    Fd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.fd < 0) return;
-    const bool written = WriteAll(file.fd, bytes.data(), bytes.size());
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-      ::unlink(temporary.c_str());
-      return;
-    }
     Trim(folder);
   } catch (const std::bad_alloc&) {
   }

@@ -175,19 +175,28 @@ TEST(CliOutputs, SignalsDuringStitchPhotoLeaveNothing) {
   for (int sig : {SIGHUP, SIGTERM}) {
     const std::string folder = s / ("out" + std::to_string(sig));
     fs::create_directory(folder);
-    const int pid = StartCli({"stitch-photo", "--quality", "high", photo, folder + "/pano.jpg"});
-    ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool writing = false;
-    while (!(writing = HasTemporaryFile(folder)) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // On a busy machine the job may finish between seeing its temporary
+    // file and the signal: that run shows nothing, so it is tried again.
+    bool hit = false;
+    for (int attempt = 0; attempt < 5 && !hit; ++attempt) {
+      for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+      const int pid = StartCli({"stitch-photo", "--quality", "high", photo, folder + "/pano.jpg"});
+      ASSERT_GT(pid, 0);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      bool writing = false;
+      while (!(writing = HasTemporaryFile(folder)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_TRUE(writing) << "signal " << sig;
+      kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // finished before the signal
+      hit = true;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
+      EXPECT_TRUE(Everything(folder).empty()) << "signal " << sig;
     }
-    EXPECT_TRUE(writing) << "signal " << sig;
-    kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
-    EXPECT_TRUE(Everything(folder).empty()) << "signal " << sig;
+    EXPECT_TRUE(hit) << "signal " << sig << ": every job finished before its signal";
   }
 }
 

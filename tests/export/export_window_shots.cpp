@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   mkdir(folder.c_str(), 0700);
   app::SaveOutputFolder(folder);
 
-  const std::string clip = test::MakeCameraClip(dir, "GOPR0042.MP4", 1024, 150);
+  const std::string clip = test::MakeCameraClip(dir, "harbour_walk.mp4", 1024, 150);
   {
     CCompositeDlg converter;
     converter.show();

@@ -159,13 +159,18 @@ TEST(ScreenRecord, AFullQueueDropsTheOldestPictureInsteadOfGrowing) {
   ScreenRecordEncoder encoder(KUVO_SLOW_RESCALE_LIBRARY);
   ASSERT_EQ(encoder.OpenRecording(source.c_str(), output.c_str()), 0);
   const auto p = Picture(1920, 960, 3);
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 60; ++i) ASSERT_EQ(encoder.PushFrame(p.data(), 1920, 960), 0);
+  const auto pushing = std::chrono::steady_clock::now() - start;
   EXPECT_GT(encoder.Stats().nDropped, 0u);
   ASSERT_EQ(encoder.CloseRecording(), 0);
-  // Every picture is accounted for: written or dropped; no more than a
-  // second of them (15 at this source's rate) waited, so at most that many
-  // beyond what the encoder took while they came are written.
+  // Every picture is accounted for: written or dropped. Pictures this large
+  // (7 MiB) may wait only four at a time (32 MiB), so beyond what the
+  // encoder took while they came, at most four and the one in its hands
+  // are written.
   const ScreenRecordStats stats = encoder.Stats();
+  const auto takenWhilePushing = pushing / std::chrono::milliseconds(200) + 1;
+  EXPECT_LE(stats.nEncoded, static_cast<uint64_t>(takenWhilePushing) + 5);
   EXPECT_EQ(stats.nPushed, 60u);
   EXPECT_EQ(stats.nEncoded + stats.nDropped + stats.nFailed, stats.nPushed);
   int status = 0;

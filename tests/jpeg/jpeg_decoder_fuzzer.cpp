@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "jpeg/image_size.h"
 #include "jpeg/jpeg_codec.h"
 
 namespace {
@@ -47,5 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DestroyDecoder(decoder);
   std::fclose(file);
+
+  // The header-only size reader must agree with the decoder on every file
+  // both accept: the command line trusts it instead of decoding.
+  FILE* again = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
+  if (!again) return 0;
+  int32_t width = 0, height = 0;
+  const int32_t headerResult = ReadImageSize(again, &width, &height);
+  std::fclose(again);
+  if (headerResult == 0) {
+    FILE* third = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
+    Decoder* check = nullptr;
+    if (third && CreateDecoder({third, MallocAllocator()}, &check) == 0) {
+      int32_t decoded[2] = {};
+      if (GetDecoderProperty(check, kDecImageSize, decoded, 8) == 0 && (decoded[0] != width || decoded[1] != height))
+        __builtin_trap();
+    }
+    DestroyDecoder(check);
+    if (third) std::fclose(third);
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 // checked by what reaches the window, the player and the files written.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
@@ -194,6 +195,31 @@ TEST_F(MainWindowControls, OpenDialogPlayPauseStopAndReopenWithTheMouse) {
   }
   EXPECT_EQ(window->CurrentFile(), QPath("long.mp4"));  // reopened from the start
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// The open dialog lists the camera's files, whatever the case of their
+// extension, and leaves other files out until "All Files" is chosen.
+TEST_F(MainWindowControls, OpenDialogListsMediaFiles) {
+  const std::string folder = *dir + "listing/";
+  fs::create_directories(folder);
+  for (const char* name : {"clip.mp4", "PHOTO.JPG", "movie.MOV", "notes.txt"}) std::fclose(std::fopen((folder + name).c_str(), "w"));
+  const auto dialog = CDevuvOvezazDlg::CreateOpenDialog(nullptr);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setDirectory(QString::fromStdString(folder));
+  dialog->show();
+  auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  ASSERT_NE(view, nullptr);
+  auto listed = [&] {
+    QStringList names;
+    for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+      names << view->model()->index(i, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+  };
+  const QStringList media{"PHOTO.JPG", "clip.mp4", "movie.MOV"};
+  EXPECT_TRUE(WaitFor([&] { return listed() == media; }, 10000)) << listed().join(",").toStdString();
+  dialog->selectNameFilter(dialog->nameFilters().last());
+  EXPECT_TRUE(WaitFor([&] { return listed().size() == 4; }, 10000)) << listed().join(",").toStdString();
 }
 
 // Seek, volume, mute and next frame from the control bar reach the window

@@ -50,8 +50,10 @@ constexpr int kTimeDisplayMs = 500;
 constexpr int kPanelHideMs = 3000;
 constexpr int kImageStepMs = 25;
 constexpr int kWheelNotch = 120;
+// Patterns are separated by spaces: the file dialog takes "*.jpg;*.bmp" as
+// one pattern that no file matches, and would list nothing.
 const char* const kOpenFilter =
-    "Files (*.jpg;*.bmp;*.rm;*.rmvb;*.flv;*.f4v;*.avi;*.3gp;*.mp4;*.wmv;*.mpeg;*.mpga;*.asf;*.dat;*.mov)"
+    "Files (*.jpg *.bmp *.rm *.rmvb *.flv *.f4v *.avi *.3gp *.mp4 *.wmv *.mpeg *.mpga *.asf *.dat *.mov)"
     ";;All Files (*)";
 
 ConverterLauncher& Launcher() {
@@ -352,17 +354,22 @@ void CDevuvOvezazDlg::SetOpenFileChooser(std::function<QStringList(QWidget* pare
   OpenFileChooser() = std::move(chooser);
 }
 
+std::unique_ptr<QFileDialog> CDevuvOvezazDlg::CreateOpenDialog(QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(parent, QString(), QString(), QString::fromLatin1(kOpenFilter));
+  dialog->setObjectName(QStringLiteral("openFileDialog"));
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  return dialog;
+}
+
 void CDevuvOvezazDlg::OpenFlow() {
   QStringList chosen;
   if (OpenFileChooser()) {
     chosen = OpenFileChooser()(this);
   } else {
-    QFileDialog dialog(this, QString(), QString(), QString::fromLatin1(kOpenFilter));
-    dialog.setObjectName(QStringLiteral("openFileDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted) return;
-    chosen = dialog.selectedFiles();
+    const std::unique_ptr<QFileDialog> dialog = CreateOpenDialog(this);
+    if (dialog->exec() != QDialog::Accepted) return;
+    chosen = dialog->selectedFiles();
   }
   if (chosen.isEmpty()) return;
   update(0, 0, width(), kCaptionHeight);

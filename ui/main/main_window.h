@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "ui/main/screen_record_commands.h"
 #include "platform/messages.h"
 
+class QFileDialog;
 class QMenu;
 
 namespace kuvo {
@@ -44,6 +46,8 @@ class CDevuvOvezazDlg : public QWidget {
   // Answers the open dialog instead of showing it (tests drive the open
   // flow through it); empty: the dialog is shown.
   static void SetOpenFileChooser(std::function<QStringList(QWidget* parent)> chooser);
+  // The open dialog as the open flow shows it: several files, the media filter.
+  static std::unique_ptr<QFileDialog> CreateOpenDialog(QWidget* parent);
 
   CVlcPlayer& Player() { return m_player; }
   CVideoControl* VideoArea() const { return m_pVideo; }
