@@ -15,6 +15,19 @@ namespace kuvo {
 
 namespace {
 
+// The engine opens a video output for each hardware decoder it tries and
+// closes it again when that decoder is refused; only the output of a
+// picture decoded in software (a planar YUV layout) is sure to be kept, so
+// only there is the first frame's drawing made ready in advance.
+bool IsDecodedInSoftware(const char* chroma) {
+  static constexpr const char* kSoftwareLayouts[] = {"I420", "J420", "YV12", "NV12", "I422", "J422",
+                                                     "I444", "J444", "I0AL", "I2AL", "I4AL"};
+  for (const char* layout : kSoftwareLayouts) {
+    if (!std::memcmp(chroma, layout, 4)) return true;
+  }
+  return false;
+}
+
 // libvlc calls the format callback with the opaque pointer given at
 // connection (the player) for every video output it opens, and the other
 // callbacks with what the format callback stored (the frame context).
@@ -47,6 +60,7 @@ unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, 
   if (render) {
     render->InitShader();
     render->SetVideoFrame(static_cast<int>(size.width), static_cast<int>(size.height));
+    if (IsDecodedInSoftware(chroma)) render->PrepareVideoFrame();
   }
 
   std::memcpy(chroma, "RV32", 4);

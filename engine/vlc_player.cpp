@@ -47,6 +47,10 @@ void OnEnginePosition(const libvlc_event_t* event, void* data) {
 
 CVlcPlayer::CVlcPlayer() {
   report = engine::BindEngine(&table);
+  if (report.playback_ready) {
+    const engine::EngineTable* engine = &table;
+    futInstance = std::async(std::launch::async, [engine] { return engine->libvlc_new(0, nullptr); });
+  }
   hMediaInfo = std::make_unique<mediainfo::Handle>();
   // The driver's OpenGL level decides between panorama and plain display;
   // a renderer on a window of its own finds it and is dropped again.
@@ -56,6 +60,11 @@ CVlcPlayer::CVlcPlayer() {
     COpenglRender probe(&window);
     nGLLevel = probe.NGLMajor();
   }
+}
+
+libvlc_instance_t* CVlcPlayer::TakeInstance() {
+  if (futInstance.valid()) return futInstance.get();
+  return table.libvlc_new(0, nullptr);
 }
 
 CVlcPlayer::~CVlcPlayer() { Close(); }
@@ -72,7 +81,7 @@ void CVlcPlayer::ReleaseMediaPlayer() {
 int CVlcPlayer::Open(const std::string& path, bool bImage) {
   if (!report.playback_ready) return 0;
   if (!pInstance) {
-    pInstance = table.libvlc_new(0, nullptr);
+    pInstance = TakeInstance();
     if (!pInstance) {
       nState = kStateNothing;
       return 0;
@@ -212,6 +221,10 @@ void CVlcPlayer::Close() {
   if (pInstance) {
     table.libvlc_release(pInstance);
     pInstance = nullptr;
+  }
+  // An instance made in advance and never used goes too.
+  if (futInstance.valid()) {
+    if (libvlc_instance_t* unused = futInstance.get()) table.libvlc_release(unused);
   }
   nState = kStateNothing;
   bEngineRecording = 0;

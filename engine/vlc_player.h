@@ -12,6 +12,7 @@
 // event thread only hands events to the event sink.
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -184,6 +185,11 @@ class CVlcPlayer {
   // player.
   void ConnectMediaPlayer();
 
+  // The engine instance being made on a worker thread since construction:
+  // loading the engine's plug-ins overlaps the owner's start-up (its
+  // window, the file's probe) instead of delaying the first video.
+  std::future<libvlc_instance_t*> futInstance;
+  libvlc_instance_t* TakeInstance();
   std::string strPath;         // the open video
   std::string strRotation;     // media option turning the plain picture
   std::string strRecordOption;  // stream output of the engine recording

@@ -457,16 +457,7 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   glBindTexture(GL_TEXTURE_2D, nTexture);
   UploadFrame(pPixels);
 
-  if (shown != kModeQuad) {
-    const Viewport vp = ComputeViewport(shown, w, h, upsideDown);
-    glViewport(vp.x, vp.y, vp.width, vp.height);
-  }
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_FRONT);
-  if (pDrawIndices && nDrawCount > 0) {
-    glDrawElements(GL_TRIANGLES, nDrawCount, GL_UNSIGNED_SHORT, pDrawIndices);
-  }
+  DrawMesh(shown, w, h, upsideDown);
   glBindTexture(GL_TEXTURE_2D, 0);
   // Read back before the swap: the back buffer's contents are undefined
   // once it has been presented.
@@ -475,6 +466,45 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   pContext->SwapBuffers();
   glFinish();
   return true;
+}
+
+void COpenglRender::DrawMesh(int nShownMode, int nWidth, int nHeight, bool bUpsideDown) {
+  if (nShownMode != kModeQuad) {
+    const Viewport vp = ComputeViewport(nShownMode, nWidth, nHeight, bUpsideDown);
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  if (pDrawIndices && nDrawCount > 0) {
+    glDrawElements(GL_TRIANGLES, nDrawCount, GL_UNSIGNED_SHORT, pDrawIndices);
+  }
+}
+
+void COpenglRender::PrepareVideoFrame() {
+  if (nGLMajor < 2 || !bInitialised || !bVideo) return;
+  glUseProgram(nProgram);
+  int shown;
+  bool upsideDown;
+  {
+    std::lock_guard lock(viewLock);
+    const int pending = nPendingMode.load();
+    if (pending != nMode.load()) SwitchMode(pending);
+    shown = nMode.load();
+    upsideDown = pViews->bUpsideDown;
+  }
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, nTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, nTexWidth, nTexHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  bTexAlloc = false;
+  nAllocWidth = nTexWidth;
+  nAllocHeight = nTexHeight;
+  // The camera is not stepped: the matrices may be anything, the driver
+  // builds its code for the program and state all the same.
+  DrawMesh(shown, pContext->Width(), pContext->Height(), upsideDown);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glFinish();
 }
 
 void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {

@@ -77,6 +77,12 @@ class COpenglRender {
   void ReleaseGL();
   // Frames from now on are video frames of this size.
   void SetVideoFrame(int nWidth, int nHeight);
+  // Makes ready what the first video frame's drawing would otherwise make:
+  // the texture's storage at the frame's size and the driver's code for the
+  // program in this state (a software driver builds it at the first draw,
+  // not when the program links), so that work overlaps the decoding of the
+  // first picture. Draws into the back buffer and presents nothing.
+  void PrepareVideoFrame();
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
   // Still image: steps the view and draws only when the picture would
@@ -111,6 +117,8 @@ class COpenglRender {
   void SwitchMode(int nNewMode);
   void UpdateMatrices(CShapeModel& model, int nShownMode);
   bool DrawFrame(const void* pPixels, bool bOnlyIfMoved);
+  // Viewport, state and the draw call of the current mesh.
+  void DrawMesh(int nShownMode, int nWidth, int nHeight, bool bUpsideDown);
   void UploadFrame(const void* pPixels);
   void ScreenshotStep(int nWidth, int nHeight);
   void RecordStep(int nWidth, int nHeight);
