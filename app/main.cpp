@@ -9,6 +9,7 @@
 
 #include "app/program_folders.h"
 #include "export/windows/composite_dlg.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kit/strings.h"
 #include "ui/main/main_window.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   // window (and its first string) exists.
   kuvo::ui::ApplyStoredUiLanguage();
   QApplication app(argc, argv);
+  kuvo::ui::ApplyKitApplicationLook();
   QApplication::setWindowIcon(kuvo::ui::ProgramIcon());
   QApplication::setDesktopFileName(QStringLiteral("kuvo-player"));
   // Qt has taken its own options (-platform, ...) out of the list.

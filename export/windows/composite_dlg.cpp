@@ -27,6 +27,7 @@
 #include "platform/shell_open.h"
 #include "stitch/stitch_jpeg.h"
 #include "ui/kit/button_ex.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
 
@@ -100,6 +101,11 @@ void CCompositeDlg::CreateControls() {
   m_pPreview = new CTranscodePreviewDlg(this);
   m_pPreview->setGeometry(10, 36, kWidth - 20, 330);
 
+  // The marks as discs in the buttons' face, so that the unchosen ones
+  // show on the dark body too.
+  QPalette markLook = ui::KitPalette();
+  markLook.setColor(QPalette::Base, ui::kLookTrack);
+  markLook.setColor(QPalette::Text, ui::kLookTitle);
   const int row1 = 376;
   m_pOpen = MakeTextButton(this, 1005, ui::kStrOpen, png::kConverterOpen);
   m_pOpen->move(10, row1 + 10);
@@ -109,6 +115,7 @@ void CCompositeDlg::CreateControls() {
     m_apRotation[i] = MakePictureButton(this, r.buttonId, r.images, r.nameId);
     m_apRotation[i]->move(310 + i * 70, row1);
     m_apMarks[i] = new QRadioButton(this);
+    m_apMarks[i]->setPalette(markLook);
     m_apMarks[i]->setObjectName(QString::number(r.markId));
     m_apMarks[i]->setAccessibleName(ui::LoadUiString(r.nameId));
     m_apMarks[i]->setGeometry(310 + i * 70 + 16, row1 + 50, 20, 20);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/kit/button_ex.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo {
@@ -15,10 +16,7 @@ CExportDialog::CExportDialog(QWidget* parent, int titleId, int width, int height
   setWindowTitle(title);
   setAccessibleName(title);
   setFixedSize(width, height);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
-  setPalette(p);
-  setAutoFillBackground(true);
+  ui::ApplyKitLook(this);
 }
 
 void CExportDialog::mousePressEvent(QMouseEvent* e) {
@@ -46,11 +44,15 @@ void CExportDialog::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CExportDialog::paintEvent(QPaintEvent*) {
+  // The strip as the main window's caption bar draws it.
   QPainter painter(this);
-  painter.fillRect(QRect(0, 0, width(), kDragStripHeight), QColor(0x20, 0x20, 0x20));
-  painter.setPen(Qt::white);
+  painter.fillRect(QRect(0, 0, width(), kDragStripHeight), ui::kLookBar);
+  painter.setPen(ui::kLookEdge);
+  painter.drawLine(0, kDragStripHeight - 1, width(), kDragStripHeight - 1);
+  painter.setFont(ui::KitTitleFont());
+  painter.setPen(ui::kLookTitle);
   painter.drawText(QRect(12, 0, width() - 24, kDragStripHeight), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
-  painter.setPen(QColor(0x90, 0x90, 0x90));
+  painter.setPen(ui::kLookBorder);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -19,6 +19,7 @@
 #include "export/merge_files.h"
 #include "export/windows/upload_dlg.h"
 #include "ui/kit/button_ex.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/list_ctrl_cl.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
@@ -30,6 +31,7 @@ constexpr int kColumnWidth = 240;
 // The index column needs only a few digits; the paths get the rest.
 constexpr int kIndexColumnWidth = 80;
 constexpr int kProgressTickMs = 250;
+constexpr int kRowHeight = 24;
 }  // namespace
 
 CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, ui::kStrMerger, kWidth, kHeight) {
@@ -60,6 +62,18 @@ CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, 
   m_pList->InsertColumn(0, ui::LoadUiString(ui::kStrIndex), kIndexColumnWidth);
   m_pList->InsertColumn(1, ui::LoadUiString(ui::kStrInputFiles), kColumnWidth);
   m_pList->header()->setStretchLastSection(true);
+  // The kit's list in the windows' dark look; the list shows no job
+  // progress here, so a selected row is all accent.
+  m_pList->setFont(ui::KitTextFont());
+  m_pList->Header()->setFont(ui::KitTextFont());
+  m_pList->Header()->SetFaceColors(ui::kLookEdge, ui::kLookTrack, ui::kLookBar);
+  m_pList->Header()->SetTextColor(ui::kLookText);
+  m_pList->Header()->SetEndColor(ui::kLookBar, 0);
+  m_pList->SetBkColor(ui::kLookField);
+  m_pList->SetTextColor(ui::kLookText);
+  m_pList->SetGridColor(ui::kLookEdge);
+  m_pList->SetRowHeight(kRowHeight);
+  m_pList->SetProgressImages(png::kProgressDone, png::kProgressDone);
   m_pList->setGeometry(10, 40, kWidth - 20, 340);
 
   m_pAdd = MakeTextButton(this, 1174, ui::kStrAdd, png::kMergerAdd);

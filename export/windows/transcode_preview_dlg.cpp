@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "export/windows/dialog_frame.h"
+#include "ui/bars/player_messages.h"
 #include "ui/bars/video_control.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/kit_messages.h"
@@ -32,7 +33,7 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pVideo->setObjectName(QStringLiteral("1098"));
   m_pVideo->setAccessibleName(ui::LoadUiString(ui::kStrVideoArea));
   m_player.SetVideoWindow(m_pVideo);
-  m_player.SetEventSink(&CTranscodePreviewDlg::EventSink);
+  m_player.SetEventSink(&PostPlayerEventToOwner);
 
   m_pPlay = MakePictureButton(this, 1033, png::kPlay, ui::kStrPlay);
   m_pStop = MakePictureButton(this, 1048, png::kStop, ui::kStrStop);
@@ -75,28 +76,6 @@ CTranscodePreviewDlg::~CTranscodePreviewDlg() {
   m_imageTimer.stop();
   // The renderer draws into the video area: the player goes first.
   m_player.Close();
-}
-
-void CTranscodePreviewDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
-  IVideoWindow* video = player->VideoWindow();
-  QObject* owner = video ? video->Owner() : nullptr;
-  if (!owner) return;
-  switch (code) {
-    case PLAYER_END:
-      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_END, msg::kNaturalEndParam);
-      break;
-    case PLAYER_PAUSED:
-      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PAUSED, 0);
-      break;
-    case PLAYER_PLAYING:
-      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PLAYING, lParam);
-      break;
-    case PLAYER_POSITION:
-      PostWindowMessage(owner, msg::kPlayerPosition, 0, static_cast<intptr_t>(wParam));
-      break;
-    default:
-      break;
-  }
 }
 
 void CTranscodePreviewDlg::Layout() {
@@ -171,18 +150,10 @@ void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
     case msg::kFrameDrawn:
       if (playingOrPaused) m_player.Refresh();
       break;
-    case msg::kDrag: {
-      const auto* v = reinterpret_cast<const float*>(m.lParam());
-      m_player.SetDrag(v[0], v[1]);
-      break;
-    }
-    case msg::kFling: {
-      const auto* v = reinterpret_cast<const float*>(m.lParam());
-      m_player.SetFling(v[0], v[1]);
-      break;
-    }
+    case msg::kDrag:
+    case msg::kFling:
     case msg::kWheel:
-      m_player.SetZoom(static_cast<int>(m.lParam()));
+      ApplyViewGesture(m_player, m);
       break;
     default:
       break;

@@ -45,10 +45,6 @@ class CTranscodePreviewDlg : public QWidget {
   QString StartText() const;
   QString EndText() const;
 
-  // Engine events for the window that owns the player's video area. Any
-  // thread; only posts.
-  static void EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
-
   static constexpr uint32_t kUnknownLength = 0x0FFFFFFF;
 
  protected:

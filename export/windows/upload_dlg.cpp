@@ -10,6 +10,7 @@
 #include "export/windows/dialog_frame.h"
 #include "platform/shell_open.h"
 #include "ui/kit/button_ex.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo {
@@ -52,11 +53,12 @@ void CUploadDlg::Toggle() {
 
 void CUploadDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0xED, 0xED, 0xED));
-  painter.setPen(QColor(0x90, 0x90, 0x90));
+  painter.fillRect(rect(), ui::kLookField);
+  painter.setPen(ui::kLookBorder);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  painter.setPen(Qt::black);
-  painter.drawText(QRect(12, 8, width() - 24, 30), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
+  painter.setPen(ui::kLookText);
+  // Over the column of buttons.
+  painter.drawText(QRect(12, 4, width() - 24, 30), Qt::AlignCenter, windowTitle());
 }
 
 }  // namespace kuvo

@@ -14,6 +14,7 @@
 #include "tests/export/export_fixtures.h"
 #include "tests/export/window_test_support.h"
 #include "tests/player/player_test_support.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/strings.h"
 
 using namespace kuvo;
@@ -48,6 +49,27 @@ TEST_F(MergerWindow, UploadButtonsOpenTheirPagesAndHideThePanel) {
     EXPECT_EQ(m_urls.back().toString(), QString::fromLatin1(exporter::kUploadPages[i].address));
   }
   EXPECT_EQ(panel->accessibleName(), ui::LoadUiString(203));
+}
+
+// The reviewer's fault: the merger stood light, in a serif face, beside the
+// dark main window.
+TEST_F(MergerWindow, WearsTheKitsDarkLookAndTextFace) {
+  CMultiCompositeDlg merger;
+  merger.AddFiles({QString::fromStdString(test::MakeStitchedClip(m_dir.path, "a.mp4", 10))});
+  merger.List()->SelectRow(0);
+  merger.show();
+  const QImage shot = merger.grab().toImage();
+  const QRect list = merger.List()->geometry();
+  EXPECT_EQ(shot.pixelColor(list.center().x(), 450), ui::kLookBar) << "body below the buttons";
+  EXPECT_EQ(shot.pixelColor(list.center().x(), list.bottom() - 10), ui::kLookField) << "list below its rows";
+  const QRect row = merger.List()->visualItemRect(merger.List()->topLevelItem(0));
+  const QPoint rowPixel = merger.List()->viewport()->mapTo(&merger, QPoint(row.right() - 4, row.bottom() - 2));
+  EXPECT_GT(shot.pixelColor(rowPixel).blue(), 180) << "a selected row in the accent";
+  const QPoint captionPixel = merger.List()->Header()->mapTo(&merger, QPoint(list.width() - 20, 3));
+  EXPECT_LT(shot.pixelColor(captionPixel).lightness(), 80) << "a dark header";
+  for (const QWidget* w : {static_cast<const QWidget*>(merger.List()), static_cast<const QWidget*>(merger.List()->Header())}) {
+    EXPECT_EQ(w->font().families().value(0), ui::KitTextFont().families().value(0));
+  }
 }
 
 TEST_F(MergerWindow, AddSkipsUnstitchedFilesAndDeleteRenumbers) {

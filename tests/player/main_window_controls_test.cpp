@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -434,8 +435,12 @@ TEST_F(MainWindowControls, EveryZoomNotchCounts) {
 
 TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
   OpenAndPlay("long.mp4");
+  const QRect normal = window->geometry();
   PostWindowMessage(window.get(), msg::kToggleMaximised);
   ASSERT_TRUE(WaitFor([&] { return window->IsMaximised() && window->isFullScreen(); }, 5000));
+  // Filled, with or without a window manager to answer the request.
+  EXPECT_TRUE(WaitFor([&] { return window->geometry() == window->screen()->geometry(); }, 3000))
+      << window->geometry().width() << "x" << window->geometry().height();
   EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrRestore));
   ASSERT_TRUE(WaitFor([&] { return !window->CaptionBar()->isVisible() && !window->ControlBar()->isVisible(); },
                       CDevuvOvezazDlg::kBarsHideMs + 3000));
@@ -456,6 +461,7 @@ TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
   // The caption's double click leaves the full screen.
   QTest::mouseDClick(window->CaptionBar(), Qt::LeftButton, {}, QPoint(50, 15));
   ASSERT_TRUE(WaitFor([&] { return !window->IsMaximised() && !window->isFullScreen(); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return window->geometry() == normal; }, 3000)) << "back in its place";
   EXPECT_TRUE(window->CaptionBar()->isVisible() && window->ControlBar()->isVisible());
   EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrMaximise));
 }

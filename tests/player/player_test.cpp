@@ -14,6 +14,7 @@
 #include "engine/vlc_player.h"
 #include "render/opengl_render.h"
 #include "tests/player/player_test_support.h"
+#include "ui/bars/player_messages.h"
 #include "ui/bars/video_control.h"
 #include "ui/main/main_window.h"
 
@@ -46,7 +47,7 @@ class PlayerTest : public ::testing::Test {
     player = std::make_unique<CVlcPlayer>();
     ASSERT_TRUE(player->PlaybackReady()) << player->BindingProblems().Describe();
     player->SetVideoWindow(video);
-    player->SetEventSink(&CDevuvOvezazDlg::EventSink);
+    player->SetEventSink(&PostPlayerEventToOwner);
     owner->player = player.get();
   }
   void TearDown() override {

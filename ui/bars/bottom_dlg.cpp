@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "platform/messages.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/kit_messages.h"
@@ -33,7 +34,9 @@ QLabel* MakeTimeLabel(QWidget* parent, int id) {
   auto* label = new QLabel(QString::fromStdString(ui::FormatClock(0)), parent);
   label->setObjectName(QString::number(id));
   label->setFont(ui::KitFont(ui::KitFace::kFixedsys, 14));
-  label->setStyleSheet(QStringLiteral("color: #D0D4DA; background: transparent;"));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, ui::kLookText);
+  label->setPalette(p);
   label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   return label;
 }
@@ -184,8 +187,8 @@ void CBOTTOMDLG::resizeEvent(QResizeEvent*) {
 
 void CBOTTOMDLG::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0x1B, 0x1E, 0x22));
-  painter.setPen(QColor(0x80, 0x86, 0x8E));
+  painter.fillRect(rect(), ui::kLookBar);
+  painter.setPen(ui::kLookDimText);
   painter.setFont(ui::KitFont(ui::KitFace::kFixedsys, 14));
   painter.drawText(QRect(310, 21, 12, 30), Qt::AlignCenter, QStringLiteral("/"));
 }

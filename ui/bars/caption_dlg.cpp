@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "platform/messages.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/png_ids.h"
@@ -65,12 +66,12 @@ void CCaptionDlg::resizeEvent(QResizeEvent*) {
 
 void CCaptionDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0x1B, 0x1E, 0x22));
-  painter.setPen(QColor(0x2C, 0x31, 0x37));
+  painter.fillRect(rect(), ui::kLookBar);
+  painter.setPen(ui::kLookEdge);
   painter.drawLine(0, height() - 1, width(), height() - 1);
   if (m_strTitle.isEmpty()) return;
-  painter.setFont(ui::KitFont(ui::KitFace::kFixedsys, 15));
-  painter.setPen(Qt::white);
+  painter.setFont(ui::KitTitleFont());
+  painter.setPen(ui::kLookTitle);
   const QRect text(10, 0, width() - 120, height());
   painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    painter.fontMetrics().elidedText(m_strTitle, Qt::ElideMiddle, text.width()));

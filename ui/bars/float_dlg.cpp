@@ -7,6 +7,7 @@
 
 #include "platform/messages.h"
 #include "render/view_modes.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/strings.h"
@@ -146,7 +147,7 @@ void CFloatDlg::LayoutButtons() {
 
 void CFloatDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0x14, 0x17, 0x1A));
+  painter.fillRect(rect(), ui::kLookField);
 }
 
 void CFloatDlg::resizeEvent(QResizeEvent*) { LayoutButtons(); }

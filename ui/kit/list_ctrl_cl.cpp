@@ -39,6 +39,21 @@ CHeaderCtrlCl::CHeaderCtrlCl(QWidget* parent) : QHeaderView(Qt::Horizontal, pare
   setStretchLastSection(false);
 }
 
+void CHeaderCtrlCl::SetFaceColors(const QColor& background, const QColor& top, const QColor& bottom) {
+  m_clrBackground = background;
+  m_clrTop = top;
+  m_clrBottom = bottom;
+  viewport()->update();
+}
+
+QFont CHeaderCtrlCl::CaptionFont() const {
+  QFont caption = font();
+  caption.setPixelSize(m_nFontHeight);
+  caption.setWeight(QFont::Normal);
+  if (m_nFontWidth > 0) caption.setStretch(std::clamp(m_nFontWidth * 200 / std::max(1, m_nFontHeight), 1, 4000));
+  return caption;
+}
+
 void CHeaderCtrlCl::SetHeight(float factor) {
   m_fHeight = factor;
   updateGeometry();
@@ -62,7 +77,7 @@ QRect CHeaderCtrlCl::CaptionRect(int logicalIndex) const {
   const Qt::Alignment a = AlignmentOf(m_strAlign, logicalIndex);
   if (a == Qt::AlignLeft) r.translate(3, 0);
   if (a == Qt::AlignRight) r.translate(-3, 0);
-  const int fontHeight = QFontMetrics(ui::KitFont(ui::KitFace::kSong, m_nFontHeight)).height();
+  const int fontHeight = QFontMetrics(CaptionFont()).height();
   r.setTop((r.height() - fontHeight) / 2);
   r.setHeight(fontHeight);
   return r;
@@ -71,18 +86,16 @@ QRect CHeaderCtrlCl::CaptionRect(int logicalIndex) const {
 void CHeaderCtrlCl::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   const QRect all = viewport()->rect();
-  painter.fillRect(all, kBackground);
-  QFont textFont = ui::KitFont(ui::KitFace::kSong, m_nFontHeight);
-  if (m_nFontWidth > 0) textFont.setStretch(std::clamp(m_nFontWidth * 200 / std::max(1, m_nFontHeight), 1, 4000));
-  painter.setFont(textFont);
+  painter.fillRect(all, m_clrBackground);
+  painter.setFont(CaptionFont());
   int right = 0;
   for (int visual = 0; visual < count(); ++visual) {
     const int logical = logicalIndex(visual);
     if (isSectionHidden(logical)) continue;
     const QRect item(sectionViewportPosition(logical), 1, sectionSize(logical), all.height() - 2);
     QLinearGradient gradient(0, item.top(), 0, item.top() + 28);
-    gradient.setColorAt(0, kGradientTop);
-    gradient.setColorAt(1, kGradientBottom);
+    gradient.setColorAt(0, m_clrTop);
+    gradient.setColorAt(1, m_clrBottom);
     // The section's right pixel stays grey: it separates the captions.
     painter.fillRect(item.adjusted(0, 0, -1, 0), gradient);
     painter.setPen(m_clrText);
@@ -137,6 +150,7 @@ int CListCtrlCl::InsertItem(int row, const QString& text) {
   row = std::clamp(row, 0, topLevelItemCount());
   auto* item = new QTreeWidgetItem;
   item->setText(0, text);
+  if (m_nRowHeight > 0) item->setSizeHint(0, QSize(0, m_nRowHeight));
   insertTopLevelItem(row, item);
   return row;
 }
@@ -204,6 +218,11 @@ void CListCtrlCl::SetGridLines(bool on) {
   viewport()->update();
 }
 
+void CListCtrlCl::SetGridColor(const QColor& color) {
+  m_clrGrid = color;
+  viewport()->update();
+}
+
 void CListCtrlCl::SetProgress(int percent) {
   m_nProgress = std::clamp(percent, 0, 100);
   viewport()->update();
@@ -263,7 +282,7 @@ void CListCtrlCl::drawRow(QPainter* painter, const QStyleOptionViewItem&, const 
       if (auto it = m_cellColors.find({c, row}); it != m_cellColors.end()) painter->fillRect(cell, *it);
     }
     if (m_bGridLines) {
-      painter->setPen(QColor(214, 214, 214));
+      painter->setPen(m_clrGrid);
       painter->drawLine(cell.bottomLeft(), cell.bottomRight());
       painter->drawLine(cell.topRight(), cell.bottomRight());
     }

@@ -3,7 +3,8 @@
 // colours per column and per cell, and the selected row drawn as a
 // progress bar split at the progress (done picture left, remaining right).
 // Columns are aligned by one character each: '0' left, '1' centre,
-// '2' right (anything else centre).
+// '2' right (anything else centre). Captions are drawn in the header's
+// font family at the caption height.
 #include <QColor>
 #include <QHeaderView>
 #include <QImage>
@@ -25,6 +26,8 @@ class CHeaderCtrlCl : public QHeaderView {
   void SetFontHW(int height, int width);
   void SetTextColor(const QColor& color) { m_clrText = color; viewport()->update(); }
   void SetEndColor(const QColor& start, int step) { m_clrEnd = start; m_nEndStep = step; viewport()->update(); }
+  // The fill behind the captions and each caption's gradient, top to bottom.
+  void SetFaceColors(const QColor& background, const QColor& top, const QColor& bottom);
 
   // The text rectangle of a section's caption (after the alignment's 3-pixel inset).
   QRect CaptionRect(int logicalIndex) const;
@@ -39,7 +42,12 @@ class CHeaderCtrlCl : public QHeaderView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QFont CaptionFont() const;
+
   QString m_strAlign;
+  QColor m_clrBackground = kBackground;
+  QColor m_clrTop = kGradientTop;
+  QColor m_clrBottom = kGradientBottom;
   float m_fHeight = 1.0f;
   int m_nFontHeight = 15, m_nFontWidth = 0;
   QColor m_clrText{0, 0, 0};
@@ -73,6 +81,9 @@ class CListCtrlCl : public QTreeWidget {
   void SetColTextColor(int column, const QColor& color);
   void SetItemTextColor(int column, int row, const QColor& color);
   void SetGridLines(bool on);
+  void SetGridColor(const QColor& color);
+  // Rows inserted from now on are this tall (0: as tall as the font asks).
+  void SetRowHeight(int height) { m_nRowHeight = height; }
   // Progress 0 .. 100 shown on the selected row.
   void SetProgress(int percent);
   int Progress() const { return m_nProgress; }
@@ -96,6 +107,8 @@ class CListCtrlCl : public QTreeWidget {
   QImage m_imgDone, m_imgRemaining;
   int m_nProgress = 0;
   bool m_bGridLines = false;
+  QColor m_clrGrid{214, 214, 214};
+  int m_nRowHeight = 0;
 };
 
 }  // namespace kuvo

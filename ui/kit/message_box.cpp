@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/kit/kit_look.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo::ui {
@@ -19,6 +20,7 @@ void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(han
 int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxButtons buttons) {
   if (Handler()) return Handler()(text, caption, buttons);
   QMessageBox box(parent);
+  ApplyKitLook(&box);
   box.setWindowTitle(caption);
   box.setText(text);
   QPushButton* ok = box.addButton(LoadUiString(kStrOk), QMessageBox::AcceptRole);

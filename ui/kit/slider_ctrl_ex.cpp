@@ -1,3 +1,4 @@
+#include "ui/kit/kit_look.h"
 #include "ui/kit/slider_ctrl_ex.h"
 
 #include <QMouseEvent>
@@ -16,9 +17,6 @@ namespace kuvo {
 
 namespace {
 constexpr int kHideTimerMs = 2000;
-constexpr QColor kBackground{49, 55, 61};
-constexpr QColor kTrack{49, 55, 61};
-constexpr QColor kPlayed{13, 85, 231};
 }  // namespace
 
 CSliderCtrlEx::CSliderCtrlEx(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
@@ -45,7 +43,7 @@ int CSliderCtrlEx::PositionPixel() const {
 
 void CSliderCtrlEx::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), kBackground);
+  painter.fillRect(rect(), ui::kLookTrack);
   const QRect track(0, 7, width(), 2);
   if (!m_imgTrack.isNull()) {
     // The track picture is a pattern at its own logical size.
@@ -54,10 +52,10 @@ void CSliderCtrlEx::paintEvent(QPaintEvent*) {
                            .translate(0, 7 * m_imgTrack.devicePixelRatio()));
     painter.fillRect(track, brush);
   } else {
-    painter.fillRect(track, kTrack);
+    painter.fillRect(track, ui::kLookTrack);
   }
   const int pos = PositionPixel();
-  painter.fillRect(QRect(0, 7, pos, 2), kPlayed);
+  painter.fillRect(QRect(0, 7, pos, 2), ui::kLookAccent);
   if (m_bThumbVisible) {
     const QImage& thumb = m_bPressed && !m_imgThumbPressed.isNull() ? m_imgThumbPressed : m_imgThumb;
     const int x = pos >= width() - 8 ? width() - 20 : pos - 11;

@@ -1,3 +1,4 @@
+#include "ui/kit/kit_look.h"
 #include "ui/kit/slider_volume.h"
 
 #include <QMouseEvent>
@@ -15,8 +16,6 @@
 namespace kuvo {
 
 namespace {
-constexpr QColor kTrack{49, 55, 61};
-constexpr QColor kLevel{13, 85, 231};
 constexpr int kLeft = 7, kTop = 11;
 }  // namespace
 
@@ -44,9 +43,9 @@ int CSliderVolume::LevelPixel() const {
 void CSliderVolume::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   ui::DrawPicture(painter, QRectF(rect()), m_imgBackground);
-  painter.fillRect(QRect(kLeft, kTop, TrackWidth(), 3), kTrack);
+  painter.fillRect(QRect(kLeft, kTop, TrackWidth(), 3), ui::kLookTrack);
   const int level = LevelPixel();
-  painter.fillRect(QRect(kLeft, kTop, level - kLeft, 2), kLevel);
+  painter.fillRect(QRect(kLeft, kTop, level - kLeft, 2), ui::kLookAccent);
   const QImage& thumb = m_bPressed && !m_imgThumbPressed.isNull() ? m_imgThumbPressed
                         : m_bHover && !m_imgThumbHover.isNull()   ? m_imgThumbHover
                                                                   : m_imgThumb;

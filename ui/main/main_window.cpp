@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -27,7 +28,9 @@
 #include "ui/bars/bottom_dlg.h"
 #include "ui/bars/caption_dlg.h"
 #include "ui/bars/float_dlg.h"
+#include "ui/bars/player_messages.h"
 #include "ui/bars/video_control.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/dlg_set_language.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/my_menu.h"
@@ -76,7 +79,7 @@ CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
 
   m_pVideo = new CVideoControl(this);
   m_player.SetVideoWindow(m_pVideo);
-  m_player.SetEventSink(&CDevuvOvezazDlg::EventSink);
+  m_player.SetEventSink(&PostPlayerEventToOwner);
   m_pVideo->hide();
 
   BuildMenu();
@@ -112,28 +115,6 @@ QString CDevuvOvezazDlg::TotalTime() const { return m_pBottom->TotalTimeText(); 
 bool CDevuvOvezazDlg::FileShown() const {
   const int state = m_player.nState;
   return state == kStatePlaying || state == kStatePaused || (m_bImage && m_player.bImageMode && m_pVideo->isVisible());
-}
-
-void CDevuvOvezazDlg::EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam) {
-  IVideoWindow* video = player->VideoWindow();
-  QObject* owner = video ? video->Owner() : nullptr;
-  if (!owner) return;
-  switch (code) {
-    case PLAYER_END:
-      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_END, 0x4FC);
-      break;
-    case PLAYER_PAUSED:
-      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PAUSED, 0);
-      break;
-    case PLAYER_PLAYING:
-      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PLAYING, lParam);
-      break;
-    case PLAYER_POSITION:
-      PostWindowMessage(owner, msg::kPlayerPosition, 0, static_cast<intptr_t>(wParam));
-      break;
-    default:
-      break;
-  }
 }
 
 bool CDevuvOvezazDlg::event(QEvent* e) {
@@ -217,18 +198,10 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
         ++m_nViewSteps;
       }
       break;
-    case msg::kDrag: {
-      const auto* v = reinterpret_cast<const float*>(m.lParam());
-      m_player.SetDrag(v[0], v[1]);
-      break;
-    }
-    case msg::kFling: {
-      const auto* v = reinterpret_cast<const float*>(m.lParam());
-      m_player.SetFling(v[0], v[1]);
-      break;
-    }
+    case msg::kDrag:
+    case msg::kFling:
     case msg::kWheel:
-      m_player.SetZoom(static_cast<int>(m.lParam()));
+      ApplyViewGesture(m_player, m);
       break;
     case msg::kViewMode: {
       const int mode = static_cast<int>(m.lParam());
@@ -459,7 +432,7 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     m_imageTimer.start(kImageStepMs, this);
   } else {
     m_player.Play();
-    m_player.SetEventSink(&CDevuvOvezazDlg::EventSink);
+    m_player.SetEventSink(&PostPlayerEventToOwner);
     m_timeTimer.start(kTimeDisplayMs, this);
   }
   m_pVideo->show();
@@ -542,11 +515,17 @@ void CDevuvOvezazDlg::timerEvent(QTimerEvent* e) {
 void CDevuvOvezazDlg::ToggleMaximised() {
   if (m_bMaximised) {
     showNormal();
+    if (m_rcNormal.isValid()) setGeometry(m_rcNormal);
     m_bMaximised = false;
     m_pCaption->SetMaxSymbol(true);
     m_barsTimer.stop();
     ShowBars(true, true);
   } else {
+    m_rcNormal = geometry();
+    // Where no window manager answers the full-screen request (a bare X
+    // server, a kiosk session) the window covers its screen itself. First:
+    // a geometry set on a full-screen window ends its full-screen state.
+    if (const QScreen* shown = screen()) setGeometry(shown->geometry());
     showFullScreen();
     m_bMaximised = true;
     m_pCaption->SetMaxSymbol(false);
@@ -691,11 +670,11 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   gradient.setColorAt(0, QColor(0x20, 0x20, 0x20));
   gradient.setColorAt(1, QColor(0x09, 0x09, 0x09));
   painter.fillRect(rect(), gradient);
-  painter.setPen(QColor(0x3A, 0x40, 0x48));
+  painter.setPen(ui::kLookBorder);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   if (!m_pVideo->isVisible()) {
     // Nothing open yet: say how to open something.
-    painter.setPen(QColor(0xB0, 0xB4, 0xBA));
+    painter.setPen(ui::kLookText);
     QFont font = painter.font();
     font.setPixelSize(16);
     painter.setFont(font);

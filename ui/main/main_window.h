@@ -5,6 +5,7 @@
 // button, gesture, key and engine event reaches it as a window message and
 // it decides.
 #include <QBasicTimer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -69,10 +70,6 @@ class CDevuvOvezazDlg : public QWidget {
   // Frames after which the view requests were applied.
   uint64_t ViewSteps() const { return m_nViewSteps; }
 
-  // The player's event sink: posts each engine event to the window that
-  // owns the player's video area. Any thread.
-  static void EventSink(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
-
   // Turn applied by one press of an arrow key, in degrees.
   static constexpr float kKeyTurnDegrees = 10.0f;
   // Bars of the full-screen mode hide after this long without the pointer.
@@ -132,6 +129,7 @@ class CDevuvOvezazDlg : public QWidget {
   bool m_bImage = false;
   bool m_bRejected = false;
   bool m_bMaximised = false;
+  QRect m_rcNormal;  // the window's place before the full screen
   bool m_bConverterOpen = false;
   // Seek state: position updates from the engine are dropped while a stop
   // is under way.

@@ -1,0 +1,66 @@
+// Screenshots of the main window for a person to look at: a dual-fisheye
+// clip playing with the floating view-mode panel shown, and the full
+// screen with its bars hidden and brought back by the pointer.
+// Usage: main_window_shots OUTDIR [en|zh] (under an X server).
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "export/windows/composite_dlg.h"
+#include "tests/export/export_fixtures.h"
+#include "tests/export/shot_support.h"
+#include "ui/bars/bottom_dlg.h"
+#include "ui/bars/caption_dlg.h"
+#include "ui/bars/float_dlg.h"
+#include "ui/main/main_window.h"
+
+using namespace kuvo;
+using test::Pause;
+using test::WaitFor;
+
+int main(int argc, char** argv) {
+  test::ShotSession shots;
+  if (!test::BeginShots(argc, argv, "main_window_shots", &shots)) return 2;
+  QApplication app(argc, argv);
+  if (!test::PrepareShotApplication(shots)) return 1;
+
+  // Twenty seconds: still playing through every shot.
+  const std::string clip = test::MakeCameraClip(shots.work, "harbour_walk.mp4", 1920, 600);
+  CDevuvOvezazDlg::SetConverterLauncher(&RunConverter);
+  CDevuvOvezazDlg window;
+  window.move(40, 40);
+  window.show();
+  window.OpenFile(QString::fromStdString(clip));
+  WaitFor([&] { return window.Player().nState == kStatePlaying && window.CurrentPosition() > 10; }, 30000);
+
+  PostWindowMessage(&window, msg::kShowPanel);
+  WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);
+  Pause(500);
+  test::ShootScreen(shots, window.frameGeometry(), "playing_panel");
+
+  // A click into the picture puts the panel away, as a user does before
+  // the full screen (the bars stay while it shows).
+  PostWindowMessage(&window, msg::kLeftButtonDown);
+  WaitFor([&] { return !window.FloatPanel()->isVisible(); }, 3000);
+  PostWindowMessage(&window, msg::kToggleMaximised);
+  WaitFor([&] { return window.IsMaximised() && window.isFullScreen(); }, 5000);
+  WaitFor([&] { return !window.CaptionBar()->isVisible() && !window.ControlBar()->isVisible(); },
+          CDevuvOvezazDlg::kBarsHideMs + 3000);
+  Pause(500);
+  const QRect screen = window.screen()->geometry();
+  test::ShootScreen(shots, screen, "fullscreen_bars_hidden");
+
+  // The pointer at the top and at the bottom brings the bars back.
+  QTest::mouseMove(&window, QPoint(window.width() / 2, 10));
+  WaitFor([&] { return window.CaptionBar()->isVisible(); }, 2000);
+  QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() - 10));
+  WaitFor([&] { return window.ControlBar()->isVisible(); }, 2000);
+  PostWindowMessage(&window, msg::kShowPanel);
+  WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);
+  Pause(500);
+  test::ShootScreen(shots, screen, "fullscreen_bars_shown");
+
+  window.close();
+  test::EndShots(shots);
+  return 0;
+}
