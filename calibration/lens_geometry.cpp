@@ -33,10 +33,6 @@ int TruncateToInt(double v) {
 
 int DualFisheyeGeometry::Init(const DoubleFisheyeCameraPara& para, int frameWidth) {
   if (para.lPointNum > kMaxSeamSegments) return kCalibLensItemBad;
-  // Every map builder starts here, whoever read the record: no arithmetic
-  // below may meet a value no camera has (a field of view of 1e30 gave a
-  // column count out of int's range).
-  if (const int32_t rc = CheckDoubleFisheyeCameraPara(para); rc != kCalibOk) return rc;
   para_ = para;
   width_ = frameWidth;
   scale_ = frameWidth / 1920.0;

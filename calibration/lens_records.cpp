@@ -128,7 +128,9 @@ bool SegmentFits(const PfSegment& s) {
 }  // namespace
 
 int32_t CheckDoubleFisheyeCameraPara(const DoubleFisheyeCameraPara& para) {
-  if (!Within(para.fFov, 0, 360) || para.fFov <= 0) return kCalibLensValuesBad;
+  // Under a degree is no fisheye: a field of view of a denormal's size made
+  // every lens position infinite.
+  if (!Within(para.fFov, 1, 360)) return kCalibLensValuesBad;
   if (!CircleFits(para.stPoint1) || !CircleFits(para.stPoint2)) return kCalibLensValuesBad;
   if (!Within(para.fRatio, 0, 10) || para.fRatio <= 0) return kCalibLensValuesBad;
   // More than the record can hold is a malformed item (1009, the geometry's

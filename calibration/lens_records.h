@@ -63,7 +63,7 @@ bool DecodeSingleFisheyeCameraPara(const uint8_t* data, std::size_t size,
 void EncodeSingleFisheyeCameraPara(const SingleFisheyeCameraPara& para, uint8_t* out);
 
 // Lens values a camera can have, checked before any arithmetic uses them:
-// every float finite; the field of view in (0, 360] degrees; circle centres
+// every float finite; the field of view in [1, 360] degrees; circle centres
 // within [0, 1920] and radii in (0, 1920] pixels of the record's frame; the
 // ratio in (0, 10]; a seam segment count that is not negative, the segments'
 // coordinates within [-1920, 3840] (more than 50 is left to the geometry,

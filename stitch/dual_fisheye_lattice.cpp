@@ -228,6 +228,10 @@ int BuildDualFisheyeLattice(const DoubleFisheyeCameraPara& para, int sourceWidth
   if (sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE) return jpeg::kBadArgument;
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
   try {
+    // The stitchers are handed records by several readers; values no camera
+    // has never reach the arithmetic (a field of view of 1e30 overflowed the
+    // column count).
+    if (const int32_t bad = CheckDoubleFisheyeCameraPara(para); bad != kCalibOk) return bad;
     DualFisheyeGeometry g;
     const int rc = g.Init(para, sourceWidth);
     if (rc != kCalibOk) return rc;

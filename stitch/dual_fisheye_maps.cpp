@@ -158,6 +158,7 @@ class DualMapBuilder {
 
   // Geometry and the exact nodes; everything any rows need afterwards.
   int Prepare() {
+    if (const int32_t bad = CheckDoubleFisheyeCameraPara(para_); bad != kCalibOk) return bad;
     const int rc = g_.Init(para_, luma_.width);
     if (rc != kCalibOk) return rc;
     l_ = MakeLayout(luma_.width, para_.fFov);
