@@ -27,7 +27,7 @@ subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNUL
 print((time.perf_counter() - t) * 1000)
 PY
 }
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+. "$root/bench/timing.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -27,7 +27,7 @@ os.environ["KUVO_BENCH_T0_NS"] = str(time.clock_gettime_ns(time.CLOCK_MONOTONIC)
 os.execv(sys.argv[1], sys.argv[1:])
 PY
 }
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+. "$root/bench/timing.sh"
 
 inner() {
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

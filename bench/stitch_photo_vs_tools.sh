@@ -28,16 +28,7 @@ if [ ! -s "$photo" ]; then
   "$scene" dual-photo "$photo" --size 3840x1920 --model 4
 fi
 
-# Seconds (wall clock) of one run of a shell command line.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  bash -c "$1" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+. "$root/bench/timing.sh"
 
 # Cold: an empty map cache, so the maps are built (and stored); warm: the
 # maps of this camera come from the cache, as for the second photo of a shoot.

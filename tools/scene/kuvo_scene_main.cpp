@@ -2,6 +2,7 @@
 // lens model, for tests, benchmarks and the bundled sample.
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include "tools/fixtures/jpeg_fixture.h"
@@ -21,7 +22,8 @@ constexpr char kUsage[] =
     "options:\n"
     "  --size WxH      frame size (default 1920x960; single fisheye 1920x1080)\n"
     "  --seconds N     video length (default 3)   --fps N (default 25)   --no-audio\n"
-    "  --model N       dual-fisheye lens model (default 300)\n";
+    "  --model N       dual-fisheye lens model (default 300)\n"
+    "  --yaw DEG       dual-photo: the scene turned by DEG degrees (default 0)\n";
 
 bool ParseInt(const char* text, int lo, int hi, int* value) {
   char* end = nullptr;
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   }
   const std::string kind = argv[1], out = argv[2];
   const bool single = kind.rfind("single", 0) == 0;
-  int width = 1920, height = single ? 1080 : 960, seconds = 3, fps = 25, model = 300;
+  int width = 1920, height = single ? 1080 : 960, seconds = 3, fps = 25, model = 300, yaw = 0;
   bool audio = true;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
       ok = ParseInt(argv[++i], 1, 120, &fps);
     } else if (a == "--model" && next) {
       ok = ParseInt(argv[++i], -2147483647, 2147483647, &model);
+    } else if (a == "--yaw" && next) {
+      ok = ParseInt(argv[++i], -360, 360, &yaw);
     } else if (a == "--no-audio") {
       audio = false;
     } else {
@@ -83,7 +87,8 @@ int main(int argc, char** argv) {
     if (height != width / 2) {
       error = "a dual-fisheye frame is twice as wide as high";
     } else {
-      written = scene::WriteDualFisheyePhoto(out, scene::ExampleDualCamera(model), width, &error);
+      written = scene::WriteDualFisheyePhoto(out, scene::ExampleDualCamera(model), width, &error,
+                                             yaw * std::numbers::pi / 180);
     }
   } else if (kind == "dual-video") {
     written = scene::WriteDualFisheyeVideo(out, scene::ExampleDualCamera(model), clip, &error);

@@ -82,14 +82,15 @@ fixtures::Bytes SingleCameraRecord(const SingleFisheyeCameraPara& para) {
 }
 
 bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPara& para, int width,
-                           std::string* error) {
+                           std::string* error, double yaw) {
   if (!CheckDualSize(width, width / 2, error)) return false;
   DualFisheyeGeometry g;
   if (g.Init(para, width) != 0) {
     if (error) *error = "lens record declares more than 50 seam segments";
     return false;
   }
-  const fixtures::RgbImage picture = RenderDualFisheye(g, MakeEquirectScene(SceneWidthFor(width)));
+  const fixtures::RgbImage picture =
+      Shade(DualFisheyeDirections(g), MakeEquirectScene(SceneWidthFor(width)), yaw);
   return fixtures::WriteCameraPhoto(path, picture, DualCameraRecord(para), false, error);
 }
 

@@ -20,9 +20,11 @@ SingleFisheyeCameraPara ExampleSingleCamera();
 fixtures::Bytes DualCameraRecord(const DoubleFisheyeCameraPara& para);
 fixtures::Bytes SingleCameraRecord(const SingleFisheyeCameraPara& para);
 
-// Dual fisheye: width x width/2 (width even). False with a reason on failure.
+// Dual fisheye: width x width/2 (width even), the scene turned by `yaw`
+// radians so one camera can take many different photos. False with a reason
+// on failure.
 bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPara& para, int width,
-                           std::string* error);
+                           std::string* error, double yaw = 0);
 // clip.width must be twice clip.height.
 bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPara& para,
                            const fixtures::VideoSpec& clip, std::string* error);
