@@ -24,9 +24,9 @@
 #include <functional>
 #include <string>
 
+#include "bench/bench_player.h"
 #include "engine/engine_binding.h"
 #include "engine/vlc_player.h"
-#include "ui/bars/video_control.h"
 #include "ui/main/main_window.h"
 
 namespace {
@@ -96,11 +96,7 @@ int RunSteps(int argc, char** argv, const char* clip) {
   marks.At("program and libraries loaded (main)", g_mainNs);
   QApplication app(argc, argv);
   marks.Now("QApplication");
-  QWidget window;
-  window.resize(1280, 640);
-  auto* video = new CVideoControl(&window);
-  video->setGeometry(0, 0, 1280, 640);
-  window.show();
+  bench::BareVideoArea area(QSize(1280, 640));
   QApplication::processEvents();
   marks.Now("window shown");
   engine::EngineTable table;
@@ -108,7 +104,7 @@ int RunSteps(int argc, char** argv, const char* clip) {
   marks.Now("engine libraries bound");
   CVlcPlayer player;
   marks.Now("player made (GL level probed)");
-  player.SetVideoWindow(video);
+  player.SetVideoWindow(area.Video());
   player.SetFrameObserver(&NoteFirstFrame, nullptr);
   if (player.ProbeFile(false, clip) != 0) {
     std::fprintf(stderr, "%s: not accepted\n", clip);

@@ -8,7 +8,6 @@
 // usage: frame_path_bench CLIP... (run under an X server; scripts/bench_frame_path.sh)
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -17,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_player.h"
 #include "engine/engine_binding.h"
 #include "engine/mediainfo_binding.h"
 #include "engine/vlc_player.h"
-#include "ui/bars/video_control.h"
 
 namespace {
 
@@ -31,15 +30,6 @@ struct Result {
   double seconds = 0;
   double displayMsPerFrame = 0;
 };
-
-void Wait(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-}
 
 // The engine alone: same chroma and buffer, a display callback that only counts.
 struct Bare {
@@ -81,7 +71,7 @@ Result RunEngineOnly(const engine::EngineTable& t, const std::string& path) {
   QElapsedTimer clock;
   clock.start();
   t.libvlc_media_player_play(mp);
-  Wait([&] { return bare.ended.load(); }, 120000);
+  bench::Wait([&] { return bare.ended.load(); }, 120000);
   Result r{bare.frames.load(), clock.elapsed() / 1000.0, 0};
   t.libvlc_media_player_stop(mp);
   t.libvlc_media_player_release(mp);
@@ -92,11 +82,7 @@ Result RunEngineOnly(const engine::EngineTable& t, const std::string& path) {
 
 Result RunFramePath(CVlcPlayer& player, const std::string& path) {
   std::atomic<bool> ended{false};
-  static std::atomic<bool>* endedFlag;
-  endedFlag = &ended;
-  player.SetEventSink([](CVlcPlayer*, uint32_t code, uintptr_t, intptr_t) {
-    if (code == PLAYER_END) *endedFlag = true;
-  });
+  bench::SignalEnd(player, &ended);
   if (player.ProbeFile(false, path) != 0 || player.Open(path, false) != 1) {
     std::fprintf(stderr, "%s: not accepted or not opened\n", path.c_str());
     std::exit(1);
@@ -106,7 +92,7 @@ Result RunFramePath(CVlcPlayer& player, const std::string& path) {
   QElapsedTimer clock;
   clock.start();
   player.Play();
-  Wait([&] { return ended.load(); }, 120000);
+  bench::Wait([&] { return ended.load(); }, 120000);
   Result r;
   r.seconds = clock.elapsed() / 1000.0;
   r.frames = player.FramesDrawn() - frames0;
@@ -123,22 +109,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: frame_path_bench CLIP...\n");
     return 2;
   }
-  // The video area's size sets how many pixels the renderer draws per frame:
-  // KUVO_BENCH_WINDOW=WxH (default 960x480).
-  int ww = 960, wh = 480;
-  if (const char* size = std::getenv("KUVO_BENCH_WINDOW")) std::sscanf(size, "%dx%d", &ww, &wh);
-  std::printf("video area %dx%d\n", ww, wh);
-  QWidget window;
-  window.resize(ww, wh);
-  auto* video = new CVideoControl(&window);
-  video->setGeometry(0, 0, ww, wh);
-  window.show();
+  const QSize size = bench::BenchWindowSize(QSize(960, 480));
+  std::printf("video area %dx%d\n", size.width(), size.height());
+  bench::BareVideoArea area(size);
   CVlcPlayer player;
-  if (!player.PlaybackReady()) {
-    std::fprintf(stderr, "%s\n", player.BindingProblems().Describe().c_str());
-    return 1;
-  }
-  player.SetVideoWindow(video);
+  if (!bench::ReadyToPlay(player, area.Video())) return 1;
 
   std::printf("%-28s %10s %10s %12s %12s %8s %14s %14s\n", "clip", "size", "frames", "engine fps", "path fps",
               "ratio", "display ms", "path max fps");

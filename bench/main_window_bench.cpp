@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_player.h"
 #include "engine/vlc_player.h"
 #include "ui/bars/bottom_dlg.h"
-#include "ui/bars/video_control.h"
 #include "ui/kit/slider_ctrl_ex.h"
 #include "ui/main/main_window.h"
 
@@ -84,14 +84,10 @@ int main(int argc, char** argv) {
 
   Playback bare;
   {
-    QWidget plain;
-    plain.resize(area);
-    auto* video = new CVideoControl(&plain);
-    video->setGeometry(0, 0, area.width(), area.height());
-    plain.show();
-    if (!QTest::qWaitForWindowExposed(&plain)) return 1;
+    bench::BareVideoArea plain(area);
+    if (!QTest::qWaitForWindowExposed(&plain.Window())) return 1;
     CVlcPlayer player;
-    player.SetVideoWindow(video);
+    player.SetVideoWindow(plain.Video());
     if (!player.PlaybackReady() || player.ProbeFile(false, clip) != 0 || player.Open(clip, false) != 1) {
       std::fprintf(stderr, "%s: the bare player cannot play it\n", clip.c_str());
       return 1;

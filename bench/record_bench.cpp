@@ -9,33 +9,20 @@
 // Run under an X server (bench/record_bench.sh does both runs under Xvfb).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 
+#include "bench/bench_player.h"
 #include "engine/vlc_player.h"
 #include "render/opengl_render.h"
-#include "ui/bars/video_control.h"
 
 namespace {
 
 using namespace kuvo;
-
-std::atomic<bool> g_ended{false};
-
-void Wait(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-}
 
 // Peak resident memory of this process, in MiB.
 double PeakMiB() {
@@ -58,28 +45,18 @@ int main(int argc, char** argv) {
   const std::string clip = argv[1];
   const double seconds = std::atof(argv[2]);
   const char* output = argc > 3 ? argv[3] : nullptr;
-  int ww = 1280, wh = 640;
-  if (const char* size = std::getenv("KUVO_BENCH_WINDOW")) std::sscanf(size, "%dx%d", &ww, &wh);
-  QWidget window;
-  window.resize(ww, wh);
-  auto* video = new CVideoControl(&window);
-  video->setGeometry(0, 0, ww, wh);
-  window.show();
+  // Outlives the player, which may still report the end while it closes.
+  std::atomic<bool> ended{false};
+  bench::BareVideoArea area(bench::BenchWindowSize(QSize(1280, 640)));
   CVlcPlayer player;
-  if (!player.PlaybackReady()) {
-    std::fprintf(stderr, "%s\n", player.BindingProblems().Describe().c_str());
-    return 1;
-  }
-  player.SetVideoWindow(video);
-  player.SetEventSink([](CVlcPlayer*, uint32_t code, uintptr_t, intptr_t) {
-    if (code == PLAYER_END) g_ended = true;
-  });
+  if (!bench::ReadyToPlay(player, area.Video())) return 1;
+  bench::SignalEnd(player, &ended);
   if (player.ProbeFile(false, clip) != 0 || player.Open(clip, false) != 1 || !player.Renderer()) {
     std::fprintf(stderr, "%s: not accepted or not opened\n", clip.c_str());
     return 1;
   }
   player.Play();
-  Wait([&] { return player.FramesDrawn() > 0; }, 20000);
+  bench::Wait([&] { return player.FramesDrawn() > 0; }, 20000);
   COpenglRender& render = *player.Renderer();
   if (output && render.StartRecord(clip, output, static_cast<uint32_t>(player.GetTime())) != 0) {
     std::fprintf(stderr, "the recording did not start\n");
@@ -90,9 +67,9 @@ int main(int argc, char** argv) {
   const uint64_t frames0 = player.FramesDrawn();
   QElapsedTimer clock;
   clock.start();
-  Wait([&] {
+  bench::Wait([&] {
     player.Refresh();
-    return g_ended.load();
+    return ended.load();
   }, static_cast<int>(seconds * 1000));
   const double elapsed = clock.elapsed() / 1000.0;
   const uint64_t drawn = player.FramesDrawn() - frames0;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/output_folder.h"
 #include "calibration/calibration_codes.h"
+#include "cli/argument_walk.h"
 #include "cli/command.h"
 #include "cli/input_report.h"
 #include "cli/library_job.h"
@@ -62,56 +64,43 @@ int RunConvert(int argc, char** argv) {
   int rotation = 0;
   exporter::Quality quality = exporter::Quality::kMedium;
   double startSeconds = -1, endSeconds = -1;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
-    if (!option) {
-      if (!input.empty()) {
-        std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
-        return 2;
-      }
-      input = a;
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
-      return 0;
-    } else if (a == "--output-dir" && hasValue) {
-      outputDir = argv[++i];
-    } else if (a == "--rotation" && hasValue) {
-      const std::string v = argv[++i];
-      if (v != "0" && v != "90" && v != "180" && v != "270") {
-        std::fprintf(stderr, "kuvo-cli convert: rotation must be 0, 90, 180 or 270\n");
-        return 2;
-      }
-      rotation = std::atoi(v.c_str());
-    } else if (a == "--quality" && hasValue) {
-      const std::string v = argv[++i];
-      if (v == "low") {
-        quality = exporter::Quality::kLow;
-      } else if (v == "medium") {
-        quality = exporter::Quality::kMedium;
-      } else if (v == "high") {
-        quality = exporter::Quality::kHigh;
-      } else {
-        std::fprintf(stderr, "kuvo-cli convert: quality must be low, medium or high\n");
-        return 2;
-      }
-    } else if ((a == "--start" || a == "--end") && hasValue) {
-      if (!ParseSeconds(argv[++i], a == "--start" ? &startSeconds : &endSeconds)) {
-        std::fprintf(stderr, "kuvo-cli convert: %s needs a number of seconds\n", a.c_str());
-        return 2;
-      }
-    } else {
-      std::fprintf(stderr,
-                   "kuvo-cli convert: unknown option %s (a file name starting with '-' goes after '--')\n"
-                   "usage: kuvo-cli %s\n",
-                   a.c_str(), kUsage);
-      return 2;
-    }
-  }
+  const std::optional<int> status =
+      WalkArguments(argc, argv, {"convert", kUsage, kHelp}, [&](Argument& a) -> std::optional<int> {
+        std::string v;
+        if (a.IsName()) {
+          if (!input.empty()) {
+            std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
+            return 2;
+          }
+          input = a.Word();
+        } else if (a.Takes("--rotation", &v)) {
+          if (v != "0" && v != "90" && v != "180" && v != "270") {
+            std::fprintf(stderr, "kuvo-cli convert: rotation must be 0, 90, 180 or 270\n");
+            return 2;
+          }
+          rotation = std::atoi(v.c_str());
+        } else if (a.Takes("--quality", &v)) {
+          if (v == "low") {
+            quality = exporter::Quality::kLow;
+          } else if (v == "medium") {
+            quality = exporter::Quality::kMedium;
+          } else if (v == "high") {
+            quality = exporter::Quality::kHigh;
+          } else {
+            std::fprintf(stderr, "kuvo-cli convert: quality must be low, medium or high\n");
+            return 2;
+          }
+        } else if (a.Takes("--start", &v) || a.Takes("--end", &v)) {
+          if (!ParseSeconds(v.c_str(), a.Word() == "--start" ? &startSeconds : &endSeconds)) {
+            std::fprintf(stderr, "kuvo-cli convert: %s needs a number of seconds\n", a.Word().c_str());
+            return 2;
+          }
+        } else if (!a.Takes("--output-dir", &outputDir)) {
+          return a.Unknown();
+        }
+        return std::nullopt;
+      });
+  if (status) return *status;
   if (input.empty()) {
     std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
     return 2;

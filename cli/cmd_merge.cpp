@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "calibration/spherical_metadata.h"
+#include "cli/argument_walk.h"
 #include "cli/command.h"
 #include "cli/input_report.h"
 #include "cli/library_job.h"
@@ -36,29 +38,18 @@ int RunMerge(int argc, char** argv) {
   std::string output;
   std::vector<std::string> inputs;
   bool overwrite = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
-    if (!option) {
-      inputs.push_back(a);
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
-      return 0;
-    } else if (a == "--overwrite") {
-      overwrite = true;
-    } else if (a == "--output" && i + 1 < argc) {
-      output = argv[++i];
-    } else {
-      std::fprintf(stderr,
-                   "kuvo-cli merge: unknown option %s (a file name starting with '-' goes after '--')\n"
-                   "usage: kuvo-cli %s\n",
-                   a.c_str(), kUsage);
-      return 2;
-    }
-  }
+  const std::optional<int> status =
+      WalkArguments(argc, argv, {"merge", kUsage, kHelp}, [&](Argument& a) -> std::optional<int> {
+        if (a.IsName()) {
+          inputs.push_back(a.Word());
+        } else if (a.Is("--overwrite")) {
+          overwrite = true;
+        } else if (!a.Takes("--output", &output)) {
+          return a.Unknown();
+        }
+        return std::nullopt;
+      });
+  if (status) return *status;
   if (output.empty() || inputs.empty()) {
     std::fprintf(stderr, "usage: kuvo-cli %s\n", kUsage);
     return 2;

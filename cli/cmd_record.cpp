@@ -18,6 +18,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/view_options.h"
 #include "cli/window_commands.h"
 #include "engine/video_window.h"
 #include "engine/vlc_player.h"
@@ -34,23 +35,12 @@ struct RecordOptions {
   const char* output = nullptr;
   double start = 0;
   double seconds = 5;
-  int mode = -1;
-  std::optional<float> yaw, pitch, fov;
-  int width = 1920;
-  int height = 960;
+  ViewOptions view{1920, 960};
 };
 
 int Usage(const char* why) {
   std::fprintf(stderr, "kuvo-cli record: %s\nusage: kuvo-cli %s\n", why, kUsage);
   return 2;
-}
-
-int ModeByName(const char* name) {
-  static const char* const kNames[] = {"sphere", "tile", "planet", "halfball", "indome", "layer"};
-  for (int i = 0; i < 6; ++i) {
-    if (!std::strcmp(name, kNames[i])) return i;
-  }
-  return -1;
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -61,37 +51,19 @@ bool ParseNumber(const char* text, double* out) {
   return true;
 }
 
-bool ParseFloat(const char* text, std::optional<float>* out) {
-  double v = 0;
-  if (!ParseNumber(text, &v)) return false;
-  *out = static_cast<float>(v);
-  return true;
-}
-
 int Parse(int argc, char** argv, RecordOptions* o) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    std::string why;
+    const ViewOptionRead view = ReadViewOption(argc, argv, &i, 4096, &o->view, &why);
+    if (view == ViewOptionRead::kRefused) return Usage(why.c_str());
+    if (view == ViewOptionRead::kTaken) continue;
     if (!std::strcmp(arg, "--start") && hasValue) {
       if (!ParseNumber(argv[++i], &o->start) || o->start < 0) return Usage("--start needs seconds, 0 or more");
     } else if (!std::strcmp(arg, "--seconds") && hasValue) {
       if (!ParseNumber(argv[++i], &o->seconds) || o->seconds <= 0 || o->seconds > 24 * 3600) {
         return Usage("--seconds needs a number of seconds above 0");
-      }
-    } else if (!std::strcmp(arg, "--mode") && hasValue) {
-      o->mode = ModeByName(argv[++i]);
-      if (o->mode < 0) return Usage("unknown mode");
-    } else if (!std::strcmp(arg, "--yaw") && hasValue) {
-      if (!ParseFloat(argv[++i], &o->yaw)) return Usage("--yaw needs a number of degrees");
-    } else if (!std::strcmp(arg, "--pitch") && hasValue) {
-      if (!ParseFloat(argv[++i], &o->pitch)) return Usage("--pitch needs a number of degrees");
-    } else if (!std::strcmp(arg, "--fov") && hasValue) {
-      if (!ParseFloat(argv[++i], &o->fov)) return Usage("--fov needs a number of degrees");
-    } else if (!std::strcmp(arg, "--size") && hasValue) {
-      char tail = 0;
-      if (std::sscanf(argv[++i], "%dx%d%c", &o->width, &o->height, &tail) != 2 || o->width < 16 ||
-          o->height < 16 || o->width > 4096 || o->height > 4096) {
-        return Usage("--size needs WxH, each from 16 to 4096");
       }
     } else if (arg[0] == '-') {
       return Usage((std::string("unknown or incomplete option ") + arg).c_str());
@@ -175,7 +147,7 @@ int RunRecord(int argc, char** argv) {
   char* qtArgv[] = {appName, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
 
-  HiddenVideoWindow window(o.width, o.height);
+  HiddenVideoWindow window(o.view.width, o.view.height);
   CVlcPlayer player;
   if (!player.PlaybackReady()) return Fail(o.input, player.BindingProblems().Describe());
   player.SetVideoWindow(&window);
@@ -199,12 +171,12 @@ int RunRecord(int argc, char** argv) {
     if (length > 0) player.table.libvlc_media_player_set_position(player.pMediaPlayer, float(double(startMs) / length));
     Wait([&] { return std::llabs(player.GetTime() - startMs) < 300 || g_ended.load(); }, 10000);
   }
-  const int mode = o.mode >= 0 ? o.mode : render.ShownMode();
-  if (o.mode >= 0) player.SetViewMode(o.mode);
+  const int mode = o.view.mode >= 0 ? o.view.mode : render.ShownMode();
+  if (o.view.mode >= 0) player.SetViewMode(o.view.mode);
   // A frame drawn in the new mode first: entering a mode levels its camera.
   const uint64_t drawn = player.FramesDrawn();
   Wait([&] { return player.FramesDrawn() > drawn + 1 || g_ended.load(); }, 5000);
-  if (o.yaw || o.pitch || o.fov) render.SetCamera(mode, o.yaw, o.pitch, o.fov);
+  if (o.view.yaw || o.view.pitch || o.view.fov) render.SetCamera(mode, o.view.yaw, o.view.pitch, o.view.fov);
 
   const int started = render.StartRecord(input, o.output, static_cast<uint32_t>(std::max<int64_t>(0, player.GetTime())));
   if (started != 0) return Fail(o.output, "the recording did not start (code " + std::to_string(started) + ")");

@@ -4,10 +4,12 @@
 // --no-map-cache or KUVO_NO_MAP_CACHE=1 builds them afresh.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calibration/input_check.h"
+#include "cli/argument_walk.h"
 #include "cli/command.h"
 #include "cli/input_report.h"
 #include "cli/photo_batch.h"
@@ -49,38 +51,31 @@ int RunStitchPhoto(int argc, char** argv) {
   int rotation = 0;
   int qualityMode = 0;
   bool overwrite = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
-    if (!option) {
-      paths.push_back(a);
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf("usage: kuvo-cli %s\n\n%s", kUsage, kHelp);
-      return 0;
-    } else if (a == "--overwrite") {
-      overwrite = true;
-    } else if (a == "--rotation" && i + 1 < argc) {
-      const std::string v = argv[++i];
-      if (v != "0" && v != "90" && v != "180" && v != "270") return Usage("rotation must be 0, 90, 180 or 270");
-      rotation = std::atoi(v.c_str());
-    } else if (a == "--quality" && i + 1 < argc) {
-      const std::string v = argv[++i];
-      if (v == "low") qualityMode = 0;
-      else if (v == "medium") qualityMode = 1;
-      else if (v == "high") qualityMode = 2;
-      else return Usage("quality must be low, medium or high");
-    } else if (a == "--output-dir" && i + 1 < argc) {
-      outputDir = argv[++i];
-      if (outputDir.empty()) return Usage("--output-dir needs a folder");
-    } else if (a == "--no-map-cache") {
-      stitch::SetLatticeCacheEnabled(false);
-    } else {
-      return Usage(("unknown option " + a + " (a file name starting with '-' goes after '--')").c_str());
-    }
-  }
+  const std::optional<int> status =
+      WalkArguments(argc, argv, {"stitch-photo", kUsage, kHelp}, [&](Argument& a) -> std::optional<int> {
+        std::string v;
+        if (a.IsName()) {
+          paths.push_back(a.Word());
+        } else if (a.Is("--overwrite")) {
+          overwrite = true;
+        } else if (a.Takes("--rotation", &v)) {
+          if (v != "0" && v != "90" && v != "180" && v != "270") return Usage("rotation must be 0, 90, 180 or 270");
+          rotation = std::atoi(v.c_str());
+        } else if (a.Takes("--quality", &v)) {
+          if (v == "low") qualityMode = 0;
+          else if (v == "medium") qualityMode = 1;
+          else if (v == "high") qualityMode = 2;
+          else return Usage("quality must be low, medium or high");
+        } else if (a.Takes("--output-dir", &outputDir)) {
+          if (outputDir.empty()) return Usage("--output-dir needs a folder");
+        } else if (a.Is("--no-map-cache")) {
+          stitch::SetLatticeCacheEnabled(false);
+        } else {
+          return a.Unknown();
+        }
+        return std::nullopt;
+      });
+  if (status) return *status;
   if (!outputDir.empty()) {
     if (paths.empty()) return Usage("no photos given");
     return StitchPhotoBatch(outputDir, paths, rotation, qualityMode);

@@ -6,11 +6,9 @@
 #include <QImageReader>
 #include <QWindow>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/first_video_frame.h"
+#include "cli/view_options.h"
 #include "cli/window_commands.h"
 #include "render/opengl_render.h"
 
@@ -28,13 +27,10 @@ namespace {
 
 constexpr const char* kUsage = kViewCommand.usage;
 
-struct ViewOptions {
+struct Options {
   const char* input = nullptr;
   const char* output = nullptr;
-  int mode = -1;
-  std::optional<float> yaw, pitch, fov;
-  int width = 1280;
-  int height = 720;
+  ViewOptions view{1280, 720};
 };
 
 int Usage(const char* why) {
@@ -42,43 +38,16 @@ int Usage(const char* why) {
   return 2;
 }
 
-int ModeByName(const char* name) {
-  static const char* const kNames[] = {"sphere", "tile", "planet", "halfball", "indome", "layer"};
-  for (int i = 0; i < 6; ++i) {
-    if (!std::strcmp(name, kNames[i])) return i;
-  }
-  return -1;
-}
-
-bool ParseFloat(const char* text, std::optional<float>* out) {
-  char* end = nullptr;
-  const float v = std::strtof(text, &end);
-  if (end == text || *end || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 // Returns 0 when parsed, else the exit status.
-int Parse(int argc, char** argv, ViewOptions* o) {
+int Parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (!std::strcmp(arg, "--mode") && hasValue) {
-      o->mode = ModeByName(argv[++i]);
-      if (o->mode < 0) return Usage("unknown mode");
-    } else if (!std::strcmp(arg, "--yaw") && hasValue) {
-      if (!ParseFloat(argv[++i], &o->yaw)) return Usage("--yaw needs a number of degrees");
-    } else if (!std::strcmp(arg, "--pitch") && hasValue) {
-      if (!ParseFloat(argv[++i], &o->pitch)) return Usage("--pitch needs a number of degrees");
-    } else if (!std::strcmp(arg, "--fov") && hasValue) {
-      if (!ParseFloat(argv[++i], &o->fov)) return Usage("--fov needs a number of degrees");
-    } else if (!std::strcmp(arg, "--size") && hasValue) {
-      char tail = 0;
-      if (std::sscanf(argv[++i], "%dx%d%c", &o->width, &o->height, &tail) != 2 || o->width < 16 ||
-          o->height < 16 || o->width > 8192 || o->height > 8192) {
-        return Usage("--size needs WxH, each from 16 to 8192");
-      }
-    } else if (!std::strcmp(arg, "-o") && hasValue) {
+    std::string why;
+    const ViewOptionRead view = ReadViewOption(argc, argv, &i, 8192, &o->view, &why);
+    if (view == ViewOptionRead::kRefused) return Usage(why.c_str());
+    if (view == ViewOptionRead::kTaken) continue;
+    if (!std::strcmp(arg, "-o") && hasValue) {
       o->output = argv[++i];
     } else if (arg[0] == '-') {
       return Usage((std::string("unknown or incomplete option ") + arg).c_str());
@@ -90,7 +59,7 @@ int Parse(int argc, char** argv, ViewOptions* o) {
   }
   if (!o->input) return Usage("no input file");
   if (!o->output) return Usage("no output file (-o)");
-  if (o->mode < 0) return Usage("no view mode (--mode)");
+  if (o->view.mode < 0) return Usage("no view mode (--mode)");
   return 0;
 }
 
@@ -155,7 +124,7 @@ bool HaveDisplay() {
 }
 
 int RunView(int argc, char** argv) {
-  ViewOptions o;
+  Options o;
   if (const int status = Parse(argc, argv, &o)) return status;
   if (!HaveDisplay()) {
     std::fprintf(stderr,
@@ -170,19 +139,19 @@ int RunView(int argc, char** argv) {
 
   Source source;
   if (const int status = OpenSource(o.input, &source)) return status;
-  if (!ModeInSet(source.modes, o.mode)) {
+  if (!ModeInSet(source.modes, o.view.mode)) {
     return Fail(o.input, source.modes == ViewModeSet::kFisheye
                              ? "a single-fisheye file shows the halfball, indome and layer modes"
                              : "a panorama shows the sphere, tile and planet modes");
   }
 
   QWindow window;
-  window.resize(o.width, o.height);
+  window.resize(o.view.width, o.view.height);
   COpenglRender render(&window);
   if (render.NGLMajor() < 2) return Fail(o.input, "the OpenGL driver does not offer OpenGL 2.0");
   render.BuildModels(source.cameraType, source.width, source.height, source.tableA.data(),
                      source.tableB.data());
-  render.SetMode(o.mode);
+  render.SetMode(o.view.mode);
   const int init = render.InitShader();
   if (init != 0) return Fail(o.input, "the renderer could not start (code " + std::to_string(init) + ")");
   if (source.photo) {
@@ -195,7 +164,7 @@ int RunView(int argc, char** argv) {
   // The first frame enters the mode (which may level its camera); the view
   // asked for is set after it and drawn by the second.
   render.RenderFrame(pixels);
-  render.SetCamera(o.mode, o.yaw, o.pitch, o.fov);
+  render.SetCamera(o.view.mode, o.view.yaw, o.view.pitch, o.view.fov);
   QFile::remove(QString::fromUtf8(o.output));
   render.RequestScreenshot(o.output);
   render.RenderFrame(pixels);
@@ -203,7 +172,7 @@ int RunView(int argc, char** argv) {
   if (!QFileInfo::exists(QString::fromUtf8(o.output))) {
     return Fail(o.output, "could not be written (is the folder writable, the extension .jpg or .png?)");
   }
-  std::printf("%s: %dx%d\n", o.output, o.width, o.height);
+  std::printf("%s: %dx%d\n", o.output, o.view.width, o.view.height);
   return 0;
 }
 

@@ -14,9 +14,12 @@ namespace kuvo {
 
 namespace {
 
-bool WriteAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
+// pwrite and pread may move fewer bytes than asked, or be interrupted before
+// moving any; both are repeated until every byte has moved.
+template <typename Byte, typename Transfer>
+bool TransferAllAt(Transfer transfer, int fd, Byte* data, size_t size, uint64_t offset) {
   while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    const ssize_t n = transfer(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -26,16 +29,12 @@ bool WriteAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
   return true;
 }
 
+bool WriteAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
+  return TransferAllAt(::pwrite, fd, data, size, offset);
+}
+
 bool ReadAllAt(int fd, uint8_t* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  return TransferAllAt(::pread, fd, data, size, offset);
 }
 
 std::string FolderOf(const std::string& path) {
