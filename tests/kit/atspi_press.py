@@ -10,7 +10,8 @@ import subprocess
 import sys
 import time
 
-import pyatspi
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_tree import find_app, walk  # noqa: E402
 
 NAMES = {
     "en": {"Close": "push button", "Start": "push button", "Position": "slider", "Volume": "slider",
@@ -18,24 +19,6 @@ NAMES = {
     "zh": {"关闭": "push button", "开始": "push button", "播放进度": "slider", "音量": "slider",
            "时间范围": None},
 }
-
-
-def find_app(name, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
 
 
 def main():
