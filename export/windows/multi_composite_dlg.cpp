@@ -64,14 +64,7 @@ CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, 
   m_pList->header()->setStretchLastSection(true);
   // The kit's list in the windows' dark look; the list shows no job
   // progress here, so a selected row is all accent.
-  m_pList->setFont(ui::KitTextFont());
-  m_pList->Header()->setFont(ui::KitTextFont());
-  m_pList->Header()->SetFaceColors(ui::kLookEdge, ui::kLookTrack, ui::kLookBar);
-  m_pList->Header()->SetTextColor(ui::kLookText);
-  m_pList->Header()->SetEndColor(ui::kLookBar, 0);
-  m_pList->SetBkColor(ui::kLookField);
-  m_pList->SetTextColor(ui::kLookText);
-  m_pList->SetGridColor(ui::kLookEdge);
+  ui::ApplyKitListLook(m_pList);
   m_pList->SetRowHeight(kRowHeight);
   m_pList->SetProgressImages(png::kProgressDone, png::kProgressDone);
   m_pList->setGeometry(10, 40, kWidth - 20, 340);

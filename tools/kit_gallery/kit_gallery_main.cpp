@@ -20,6 +20,7 @@
 #include "ui/kit/button_ex.h"
 #include "ui/kit/dlg_set_language.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/list_ctrl_cl.h"
 #include "ui/kit/my_menu.h"
 #include "ui/kit/png_ids.h"
@@ -224,6 +225,7 @@ void DrawLanguage(Page& page, ui::UiLanguage language) {
   list->InsertColumn(0, ui::LoadUiString(ui::kStrIndex), 60);
   list->InsertColumn(1, ui::LoadUiString(ui::kStrInputFiles), 220);
   list->InsertColumn(2, ui::LoadUiString(ui::kStrProgress), 90);
+  ui::ApplyKitListLook(list);
   list->SetAlign(QStringLiteral("102"));
   list->SetGridLines(true);
   const char* files[] = {"/videos/beach_kuvo_0.mp4", "/videos/hills_kuvo_0.mp4", "/videos/city_kuvo_1.mp4"};
@@ -232,7 +234,7 @@ void DrawLanguage(Page& page, ui::UiLanguage language) {
     list->SetItemText(r, 1, QString::fromLatin1(files[r]));
     list->SetItemText(r, 2, r == 1 ? QStringLiteral("60%") : QString());
   }
-  list->SetItemColor(2, 2, QColor(255, 236, 200));
+  list->SetItemColor(2, 2, QColor(96, 72, 24));  // one cell's own colour over the column's
   list->SelectRow(1);
   list->SetProgress(60);
   page.Place(list, QSize(380, 110));
@@ -265,6 +267,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_SCALE_FACTOR", scale == 2 ? "2" : "1", 1);
   QApplication app(argc, argv);
+  // The program's own style, palette and text face, so the list, the combo
+  // box and the dialog look here as they do in the windows.
+  ui::ApplyKitApplicationLook();
 
   QWidget sheet;
   sheet.setAutoFillBackground(true);

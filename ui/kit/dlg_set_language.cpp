@@ -13,6 +13,7 @@
 
 #include "ui/kit/button_ex.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/language_file.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/png_ids.h"
@@ -20,9 +21,6 @@
 
 namespace kuvo {
 
-namespace {
-constexpr QColor kBackground{237, 237, 237};
-}
 
 RestartCommand BuildRestartCommand(const QStringList& arguments) {
   return {QCoreApplication::applicationFilePath(), arguments};
@@ -35,6 +33,9 @@ CDlgSetLanguage::CDlgSetLanguage(QWidget* parent)
       m_pOk(new CButtonEx(this)),
       m_restartArguments(QCoreApplication::arguments().mid(1)),
       m_launcher([](const RestartCommand& c) { return QProcess::startDetached(c.program, c.arguments); }) {
+  // A window of its own: it takes the kit's palette itself (a light face
+  // here put the kit's light text on a light ground).
+  ui::ApplyKitLook(this);
   setWindowTitle(ui::LoadUiString(ui::kStrSwitchLanguage));
   m_pText->setText(ui::LoadUiString(ui::kStrSelectLanguage));
   m_pText->setFont(ui::KitFont(ui::KitFace::kSong, 14));
@@ -105,7 +106,7 @@ void CDlgSetLanguage::closeEvent(QCloseEvent* event) {
 
 void CDlgSetLanguage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), kBackground);
+  painter.fillRect(rect(), palette().window());
 }
 
 }  // namespace kuvo

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ui/kit/fonts.h"
+#include "ui/kit/list_ctrl_cl.h"
 
 namespace kuvo::ui {
 
@@ -62,6 +63,17 @@ void ApplyKitApplicationLook() {
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(KitPalette());
   QApplication::setFont(KitTextFont());
+}
+
+void ApplyKitListLook(CListCtrlCl* list) {
+  list->setFont(KitTextFont());
+  list->Header()->setFont(KitTextFont());
+  list->Header()->SetFaceColors(kLookEdge, kLookTrack, kLookBar);
+  list->Header()->SetTextColor(kLookText);
+  list->Header()->SetEndColor(kLookBar, 0);
+  list->SetBkColor(kLookField);
+  list->SetTextColor(kLookText);
+  list->SetGridColor(kLookEdge);
 }
 
 }  // namespace kuvo::ui

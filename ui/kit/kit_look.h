@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace kuvo {
+class CListCtrlCl;
+}
+
 namespace kuvo::ui {
 
 // Caption strips and window bodies.
@@ -43,5 +47,8 @@ void ApplyKitLook(QWidget* window);
 // The program's style, palette and font for the whole application, before
 // its first window.
 void ApplyKitApplicationLook();
+// The list's header, cells, text and grid in the windows' dark look (the
+// list's own defaults are the light ones its colour rules start from).
+void ApplyKitListLook(CListCtrlCl* list);
 
 }  // namespace kuvo::ui
