@@ -1,14 +1,18 @@
 // Screenshots of the main window for a person to look at: a dual-fisheye
 // clip playing with the floating view-mode panel shown, and the full
-// screen with its bars hidden and brought back by the pointer.
+// screen with its bars hidden and brought back by the pointer, and a
+// single-fisheye photo with the panel its kind offers.
 // Usage: main_window_shots OUTDIR [en|zh] (under an X server).
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
 
+#include <cstdio>
+
 #include "export/windows/composite_dlg.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/export/shot_support.h"
+#include "tools/scene/scene_camera_files.h"
 #include "ui/bars/bottom_dlg.h"
 #include "ui/bars/caption_dlg.h"
 #include "ui/bars/float_dlg.h"
@@ -59,6 +63,24 @@ int main(int argc, char** argv) {
   WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);
   Pause(500);
   test::ShootScreen(shots, screen, "fullscreen_bars_shown");
+
+  // Back to the window, on a single-fisheye camera photo.
+  PostWindowMessage(&window, msg::kLeftButtonDown);
+  WaitFor([&] { return !window.FloatPanel()->isVisible(); }, 3000);
+  PostWindowMessage(&window, msg::kToggleMaximised);
+  WaitFor([&] { return !window.IsMaximised() && !window.isFullScreen(); }, 5000);
+  const std::string photo = shots.work + "garden_circle.jpg";
+  std::string error;
+  if (!scene::WriteSingleFisheyePhoto(photo, scene::ExampleSingleCamera(), 1920, 1080, &error)) {
+    std::fprintf(stderr, "single-fisheye photo: %s\n", error.c_str());
+    return 1;
+  }
+  window.OpenFile(QString::fromStdString(photo));
+  Pause(1500);
+  PostWindowMessage(&window, msg::kShowPanel);
+  WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);
+  Pause(500);
+  test::ShootScreen(shots, window.frameGeometry(), "single_fisheye_photo");
 
   window.close();
   test::EndShots(shots);
