@@ -3,6 +3,7 @@
 // pictures through seams.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include <cmath>
@@ -103,6 +104,30 @@ TEST(LatticeRemapTest, EveryInstructionSetGivesTheSameOutputAndFlatStaysFlat) {
     hostile.fFov = fov;
     EXPECT_EQ(BuildDualFisheyeLattice(hostile, 960, 480, 0, &none), 1016) << fov;
   }
+}
+
+// A lens a hair wider than 204 degrees put one chroma position of a small
+// turned frame on a 1/128 boundary, where a multiply-add fused in one build
+// and not in the other landed a step apart (found by fuzzing).
+TEST(LatticeRemapTest, BuildsAgreeWhereAPositionFallsOnAStepBoundary) {
+  DoubleFisheyeCameraPara para{};
+  para.fFov = std::bit_cast<float>(0x434C000Au);  // 204 degrees and ten steps of a float
+  para.lLensModel = 300;
+  para.stPoint1 = para.stPoint2 = {480, 480, 470};
+  para.fRatio = 1;
+  para.lPointNum = 8;
+  for (int i = 0; i < 8; ++i) {
+    para.mstPf1[i] = {240.0f * i + 120, 300, 240.0f * i + 120, 660};
+    para.mstPf2[i] = {240.0f * i + 126, 664, 240.0f * i + 123, 300};
+  }
+  Planes source(92, 46);
+  for (auto& plane : source.p)
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>(i * 37 + 11);
+  LatticeMaps maps;
+  ASSERT_EQ(BuildDualFisheyeLattice(para, 92, 46, 90, &maps), 0);
+  const Planes plain = Stitched(maps, source, LatticeKernel::kPlain);
+  const Planes vector = Stitched(maps, source, LatticeKernel::kAvx2);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(vector.p[c], plain.p[c]) << "plane " << c;
 }
 
 }  // namespace
