@@ -50,6 +50,25 @@ function(kuvo_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
+# kuvo_atspi_tests(PREFIX SCRIPT PROBE PASS_REGEX): SCRIPT drives PROBE from
+# outside over AT-SPI, once in English and once in Chinese, each under a
+# private session bus (tests PREFIX_en, PREFIX_zh). Nothing without
+# dbus-run-session.
+function(kuvo_atspi_tests prefix script probe pass)
+  find_program(KUVO_DBUS_RUN_SESSION dbus-run-session)
+  if(NOT KUVO_DBUS_RUN_SESSION)
+    return()
+  endif()
+  foreach(language en zh)
+    add_test(NAME ${prefix}_${language}
+      COMMAND ${KUVO_DBUS_RUN_SESSION} -- /usr/bin/python3 ${script} $<TARGET_FILE:${probe}> ${language})
+    # One AT-SPI session at a time: two probes started at once raced for
+    # the accessibility bus and one never announced itself.
+    set_tests_properties(${prefix}_${language} PROPERTIES LABELS gui TIMEOUT 180 RUN_SERIAL TRUE
+      PASS_REGULAR_EXPRESSION "${pass}")
+  endforeach()
+endfunction()
+
 # kuvo_fuzzer(NAME SOURCES... LIBS ...): a libFuzzer target, only with KUVO_FUZZ.
 function(kuvo_fuzzer name)
   if(NOT KUVO_FUZZ)

@@ -8,15 +8,11 @@ output into the output folder, and the program must end.
 Usage: atspi_convert.py PROBE LANGUAGE
 Run inside a session bus (dbus-run-session) on an X display."""
 import os
-import queue
-import subprocess
 import sys
 import tempfile
-import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_tree import find_app, find_named, press  # noqa: E402
+from atspi_tree import expect, find_app, find_named, press, probe_process  # noqa: E402
 
 NAMES = {
     "en": {"start": "Start", "finish": "Finish", "cancel": "Cancel", "close": "Close"},
@@ -24,59 +20,36 @@ NAMES = {
 }
 
 
-def expect(lines, prefix, timeout):
-    """The rest of the probe's next line that starts with `prefix`, passing
-    over the engine's own diagnostics; None when none came in time."""
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            line = lines.get(timeout=max(0.1, end - time.time()))
-        except queue.Empty:
-            return None
-        if line.startswith(prefix):
-            return line[len(prefix):]
-    return None
-
-
 def main():
     probe, language = sys.argv[1], sys.argv[2]
     names = NAMES[language]
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    with tempfile.TemporaryDirectory(prefix="kuvo-atspi-") as work:
-        proc = subprocess.Popen([probe, work, language], env=env, stdout=subprocess.PIPE, text=True)
-        lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(l.strip()) for l in proc.stdout], daemon=True).start()
-        try:
-            assert expect(lines, "ready", 60) is not None, "the converter never showed its clip"
-            app = find_app(os.path.basename(probe))
-            assert app is not None, "the probe never appeared on the accessibility bus"
+    with tempfile.TemporaryDirectory(prefix="kuvo-atspi-") as work, \
+            probe_process([probe, work, language]) as (proc, lines):
+        assert expect(lines, "ready", 60) is not None, "the converter never showed its clip"
+        app = find_app(os.path.basename(probe))
+        assert app is not None, "the probe never appeared on the accessibility bus"
 
-            start = find_named(app, names["start"], "push button")
-            assert start is not None, "no Start button"
-            press(start)
-            output = expect(lines, "finished ", 90)
-            assert output is not None, "the job never finished"
+        start = find_named(app, names["start"], "push button")
+        assert start is not None, "no Start button"
+        press(start)
+        output = expect(lines, "finished ", 90)
+        assert output is not None, "the job never finished"
 
-            finish = find_named(app, names["finish"])
-            assert finish is not None, "no finish question"
-            cancel = find_named(finish, names["cancel"], "push button")
-            assert cancel is not None, "the finish question has no Cancel button"
-            press(cancel)
+        finish = find_named(app, names["finish"])
+        assert finish is not None, "no finish question"
+        cancel = find_named(finish, names["cancel"], "push button")
+        assert cancel is not None, "the finish question has no Cancel button"
+        press(cancel)
 
-            close = find_named(app, names["close"], "push button")
-            assert close is not None, "no Close button"
-            press(close)
-            assert proc.wait(timeout=30) == 0, "the program did not end after Close"
+        close = find_named(app, names["close"], "push button")
+        assert close is not None, "no Close button"
+        press(close)
+        assert proc.wait(timeout=30) == 0, "the program did not end after Close"
 
-            assert os.path.dirname(output) == os.path.join(work, "out"), output
-            assert os.path.getsize(output) > 0, output
-            print("AT-SPI converted %s" % os.path.basename(output))
-            return 0
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-            proc.wait()
-
+        assert os.path.dirname(output) == os.path.join(work, "out"), output
+        assert os.path.getsize(output) > 0, output
+        print("AT-SPI converted %s" % os.path.basename(output))
+        return 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -6,12 +6,11 @@ the interface language, and the buttons are pressed by their action.
 Usage: atspi_press.py PROBE LANGUAGE
 Run inside a session bus (dbus-run-session) on an X display."""
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_tree import find_app, walk  # noqa: E402
+from atspi_tree import expect, find_app, press, probe_process, walk  # noqa: E402
 
 NAMES = {
     "en": {"Close": "push button", "Start": "push button", "Position": "slider", "Volume": "slider",
@@ -23,10 +22,8 @@ NAMES = {
 
 def main():
     probe, language = sys.argv[1], sys.argv[2]
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    proc = subprocess.Popen([probe, language], env=env, stdout=subprocess.PIPE, text=True)
-    try:
-        assert proc.stdout.readline().strip() == "ready"
+    with probe_process([probe, language]) as (_, lines):
+        assert expect(lines, "ready", 60) is not None, "the probe never showed its window"
         app = find_app(os.path.basename(probe))
         assert app is not None, "the probe never appeared on the accessibility bus"
         found = {}
@@ -40,19 +37,12 @@ def main():
                 assert found[name].getRoleName() == role, (name, found[name].getRoleName())
         pressed = []
         for name in list(NAMES[language])[:1]:
-            action = found[name].queryAction()
-            assert action.nActions > 0, name
-            action.doAction(0)
-            line = proc.stdout.readline().strip()
-            pressed.append(line)
-            assert line == "pressed " + name, line
+            press(found[name])
+            said = expect(lines, "pressed ", 30)
+            assert said == name, said
+            pressed.append("pressed " + said)
         print("AT-SPI found %d controls; %s" % (len(found), ", ".join(pressed)))
         return 0
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-        proc.wait()
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -17,6 +17,7 @@
 #include "calibration/lens_tables.h"
 #include "stitch/lattice_maps.h"
 #include "stitch/lattice_remap_internal.h"
+#include "tests/lens/lens_test_cameras.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kuvo;
@@ -45,17 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FlipTable(turned.data(), kTableColumns, kSingleTableRows, uv.data());
     return 0;
   }
-  DoubleFisheyeCameraPara base;
-  std::memset(&base, 0, sizeof base);
-  base.fFov = 204;
-  base.lLensModel = 300;
-  base.stPoint1 = base.stPoint2 = {480, 480, 470};
-  base.fRatio = 1;
-  base.lPointNum = 8;
-  for (int i = 0; i < 8; ++i) {
-    base.mstPf1[i] = {240.0f * i + 120, 300, 240.0f * i + 120, 660};
-    base.mstPf2[i] = {240.0f * i + 126, 664, 240.0f * i + 123, 300};
-  }
+  const DoubleFisheyeCameraPara base = test::FuzzBaseCamera();
   EncodeDoubleFisheyeCameraPara(base, record);
   const size_t at = offset % kDoubleFisheyeParaSize;
   std::memcpy(record + at, data, std::min(size, kDoubleFisheyeParaSize - at));

@@ -30,4 +30,17 @@ inline void AddSeamSegments(DoubleFisheyeCameraPara* p) {
   std::swap(p->mstPf2[3], p->mstPf2[4]);
 }
 
+// The record the lens fuzzer writes its input over: both circles alike and
+// eight plain seam segments, so short inputs reach every field.
+inline DoubleFisheyeCameraPara FuzzBaseCamera() {
+  DoubleFisheyeCameraPara p = DualCamera(300, 1.0f, 204.0f);
+  p.stPoint1 = p.stPoint2 = {480, 480, 470};
+  p.lPointNum = 8;
+  for (int i = 0; i < 8; ++i) {
+    p.mstPf1[i] = {240.0f * i + 120, 300, 240.0f * i + 120, 660};
+    p.mstPf2[i] = {240.0f * i + 126, 664, 240.0f * i + 123, 300};
+  }
+  return p;
+}
+
 }  // namespace kuvo::test

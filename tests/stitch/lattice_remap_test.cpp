@@ -110,16 +110,8 @@ TEST(LatticeRemapTest, EveryInstructionSetGivesTheSameOutputAndFlatStaysFlat) {
 // turned frame on a 1/128 boundary, where a multiply-add fused in one build
 // and not in the other landed a step apart (found by fuzzing).
 TEST(LatticeRemapTest, BuildsAgreeWhereAPositionFallsOnAStepBoundary) {
-  DoubleFisheyeCameraPara para{};
+  DoubleFisheyeCameraPara para = test::FuzzBaseCamera();
   para.fFov = std::bit_cast<float>(0x434C000Au);  // 204 degrees and ten steps of a float
-  para.lLensModel = 300;
-  para.stPoint1 = para.stPoint2 = {480, 480, 470};
-  para.fRatio = 1;
-  para.lPointNum = 8;
-  for (int i = 0; i < 8; ++i) {
-    para.mstPf1[i] = {240.0f * i + 120, 300, 240.0f * i + 120, 660};
-    para.mstPf2[i] = {240.0f * i + 126, 664, 240.0f * i + 123, 300};
-  }
   Planes source(92, 46);
   for (auto& plane : source.p)
     for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>(i * 37 + 11);
