@@ -52,9 +52,12 @@ int OpenEncoder(const EncoderInput& input, H264Encoder** handle) {
   param.i_bframe = 0;
   param.b_sliced_threads = 0;
   param.i_slice_count = 1;
-  // A shorter lookahead keeps fewer pictures inside the encoder: less
-  // memory and a shorter wait for the last pictures at the stop.
-  param.rc.i_lookahead = 5;
+  // No lookahead: every picture the lookahead holds is a full picture of
+  // memory, and the recording's whole program must stay small beside the
+  // player. Without it the macroblock tree has nothing to look at, so it
+  // goes too; at 10 Mbit/s for 1920 x 960 the bits are plenty without it.
+  param.rc.i_lookahead = 0;
+  param.rc.b_mb_tree = 0;
   param.i_sync_lookahead = 0;
   // Two frame threads: as fast as x264's own choice on two cores, and each
   // thread fewer holds a set of pictures of its own.
