@@ -37,11 +37,13 @@ trap 'rm -rf "$work"' EXIT
 
 . "$root/bench/timing.sh"
 
-batch_cmd="rm -rf $work/out $work/cache && mkdir $work/out && XDG_CACHE_HOME=$work/cache $cli stitch-photo --quality low --output-dir $work/out ${photos[*]}"
+batch_cmd="XDG_CACHE_HOME=$work/cache $cli stitch-photo --quality low --output-dir $work/out ${photos[*]}"
 floor_cmd="for p in ${photos[*]}; do djpeg \$p | cjpeg -quality 90 >/dev/null; done"
 
 : >"$work/b"; : >"$work/f"
 for _ in $(seq "$runs"); do
+  # The clean-up before each run is not timed: the floor has none.
+  rm -rf "$work/out" "$work/cache" && mkdir "$work/out"
   seconds "$batch_cmd" >>"$work/b"
   seconds "$floor_cmd" >>"$work/f"
 done

@@ -32,8 +32,8 @@ fi
 
 # Cold: an empty map cache, so the maps are built (and stored); warm: the
 # maps of this camera come from the cache, as for the second photo of a shoot.
-kuvo_cmd="rm -rf $work/cache $work/kuvo.jpg && XDG_CACHE_HOME=$work/cache $cli stitch-photo $photo $work/kuvo.jpg --quality low"
-warm_cmd="rm -f $work/kuvo.jpg && XDG_CACHE_HOME=$work/cache $cli stitch-photo $photo $work/kuvo.jpg --quality low"
+kuvo_cmd="XDG_CACHE_HOME=$work/cache $cli stitch-photo $photo $work/kuvo.jpg --quality low"
+warm_cmd="XDG_CACHE_HOME=$work/cache $cli stitch-photo $photo $work/kuvo.jpg --quality low"
 floor_cmd="djpeg $photo | cjpeg -quality 90 >/dev/null"
 sequential_cmd="djpeg -outfile $work/plain.ppm $photo && cjpeg -quality 90 -outfile $work/floor.jpg $work/plain.ppm"
 v360_cmd="ffmpeg -nostdin -loglevel error -y -i $photo -vf v360=input=dfisheye:output=e:ih_fov=$fov:iv_fov=$fov -frames:v 1 -q:v 2 $work/v360.jpg"
@@ -41,7 +41,10 @@ v360_cmd="ffmpeg -nostdin -loglevel error -y -i $photo -vf v360=input=dfisheye:o
 # Interleave them so a busy machine slows all of them alike.
 : >"$work/k"; : >"$work/w"; : >"$work/f"; : >"$work/s"; : >"$work/v"
 for _ in $(seq "$runs"); do
+  # The clean-up before each run is not timed: the floor has none.
+  rm -rf "$work/cache" "$work/kuvo.jpg"
   seconds "$kuvo_cmd" >>"$work/k"
+  rm -f "$work/kuvo.jpg"
   seconds "$warm_cmd" >>"$work/w"
   seconds "$floor_cmd" >>"$work/f"
   seconds "$sequential_cmd" >>"$work/s"

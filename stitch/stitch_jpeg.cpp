@@ -112,15 +112,23 @@ class MapBuild {
       result_ = stitch::BuildSingleFisheyeMaps(camera.single, width, height, rotation, options, &maps_);
     });
   }
-  ~MapBuild() { Wait(); }
+  ~MapBuild() {
+    Wait();
+    FinishKeeping();
+  }
   int Wait() {
     if (thread_.joinable()) thread_.join();
     return result_;
   }
-  // Keeps freshly built maps for the next photo of the same camera; called
-  // once the photo is written, so the write costs this one nothing.
-  void Keep() {
-    if (Wait() == 0 && built_) stitch::StoreCachedLattice(key_, lattice_);
+  // Keeps freshly built maps for the next photo of the same camera, on a
+  // thread of its own beside the remap and the encoding, which only read
+  // them: the store is not added to this photo's time.
+  void StartKeeping() {
+    if (Wait() != 0 || !built_) return;
+    keeper_ = std::thread([this] { stitch::StoreCachedLattice(key_, lattice_); });
+  }
+  void FinishKeeping() {
+    if (keeper_.joinable()) keeper_.join();
   }
   const stitch::LatticeMaps& lattice() const { return lattice_; }
   int width() const { return dual_ ? lattice_.width : maps_.width; }
@@ -140,6 +148,7 @@ class MapBuild {
   StitchMaps maps_;
   int result_ = 0;
   std::thread thread_;
+  std::thread keeper_;
 };
 
 // Remaps strips on helper threads and hands them to `encodeStrip` in order;
@@ -254,6 +263,9 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   }
   if (mapResult == kCalibOutOfMemory) return kStitchOutOfMemory;
   if (mapResult != 0) return mapResult;
+  // Maps that are right for the camera are worth keeping whatever becomes of
+  // this photo.
+  build.StartKeeping();
   std::vector<int> sourceRows;
   if (streamed) sourceRows = stitch::SourceRowsForStrips(build.lattice(), kStripRows);
   auto sourceReady = [&](int strip) {
@@ -299,7 +311,6 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
   if (rc != 0) return rc;  // the SafeOutput removes what was written
   if (const OutputStatus status = output.Commit(); status != OutputStatus::kOk) return StitchResultFor(status);
-  build.Keep();
   // Kept, so the user can look at it, but not called a success.
   return source.damaged ? jpeg::kDamaged : 0;
 }
