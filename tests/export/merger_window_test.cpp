@@ -51,7 +51,7 @@ TEST_F(MergerWindow, UploadButtonsOpenTheirPagesAndHideThePanel) {
   EXPECT_EQ(panel->accessibleName(), ui::LoadUiString(203));
 }
 
-// The reviewer's fault: the merger stood light, in a serif face, beside the
+// Seen on a screenshot: the merger stood light, in a serif face, beside the
 // dark main window.
 TEST_F(MergerWindow, WearsTheKitsDarkLookAndTextFace) {
   CMultiCompositeDlg merger;
@@ -137,7 +137,9 @@ TEST_F(MergerWindow, JoinsTwoConvertedClipsOffTheWindowThread) {
   // The window answers while the join runs.
   // A short join may already be over when the first look comes.
   ASSERT_TRUE(WaitFor([&] { return merger.Merging() || !m_boxes.empty(); }, 2000));
-  if (merger.Merging()) EXPECT_FALSE(Button(&merger, 1174)->isEnabled());
+  if (merger.Merging()) {
+    EXPECT_FALSE(Button(&merger, 1174)->isEnabled());
+  }
   ASSERT_TRUE(WaitFor([&] { return !merger.Merging() && !m_boxes.empty(); }, 60000));
   const std::string out = merger.LastOutputPath();
   ASSERT_FALSE(out.empty()) << m_boxes[0].text.toStdString();

@@ -5,9 +5,9 @@
 #include <QWindow>
 
 #include "platform/messages.h"
-#include "ui/kit/kit_look.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/strings.h"
 

@@ -7,8 +7,8 @@
 
 #include "platform/messages.h"
 #include "render/view_modes.h"
-#include "ui/kit/kit_look.h"
 #include "ui/kit/button_ex.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/strings.h"
 

@@ -24,22 +24,22 @@ void PostPlayerEventToOwner(CVlcPlayer* player, uint32_t code, uintptr_t wParam,
   }
 }
 
-bool ApplyViewGesture(CVlcPlayer& player, const WindowMessage& m) {
+void ApplyViewGesture(CVlcPlayer& player, const WindowMessage& m) {
   // Drag and fling carry a pointer to the video area's two values, which
   // live as long as the area.
   const auto* values = reinterpret_cast<const float*>(m.lParam());
   switch (m.msg()) {
     case msg::kDrag:
       player.SetDrag(values[0], values[1]);
-      return true;
+      break;
     case msg::kFling:
       player.SetFling(values[0], values[1]);
-      return true;
+      break;
     case msg::kWheel:
       player.SetZoom(static_cast<int>(m.lParam()));
-      return true;
+      break;
     default:
-      return false;
+      break;
   }
 }
 

@@ -15,7 +15,7 @@ namespace kuvo {
 void PostPlayerEventToOwner(CVlcPlayer* player, uint32_t code, uintptr_t wParam, intptr_t lParam);
 
 // A drag, fling or wheel message of the video area handed to `player`;
-// false for any other message.
-bool ApplyViewGesture(CVlcPlayer& player, const WindowMessage& m);
+// any other message is left alone.
+void ApplyViewGesture(CVlcPlayer& player, const WindowMessage& m);
 
 }  // namespace kuvo

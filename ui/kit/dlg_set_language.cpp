@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QProcess>
 
 #include <cerrno>
@@ -20,7 +19,6 @@
 #include "ui/kit/strings.h"
 
 namespace kuvo {
-
 
 RestartCommand BuildRestartCommand(const QStringList& arguments) {
   return {QCoreApplication::applicationFilePath(), arguments};
@@ -102,11 +100,6 @@ void CDlgSetLanguage::closeEvent(QCloseEvent* event) {
       QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
   }
   QDialog::closeEvent(event);
-}
-
-void CDlgSetLanguage::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
 }
 
 }  // namespace kuvo

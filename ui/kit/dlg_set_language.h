@@ -49,7 +49,6 @@ class CDlgSetLanguage : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void LayOut();

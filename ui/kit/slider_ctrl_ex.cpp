@@ -1,4 +1,3 @@
-#include "ui/kit/kit_look.h"
 #include "ui/kit/slider_ctrl_ex.h"
 
 #include <QMouseEvent>
@@ -7,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/messages.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/kit_messages.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/png_resource.h"
