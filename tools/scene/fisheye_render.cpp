@@ -219,8 +219,8 @@ fixtures::RgbImage Shade(const DirectionMap& map, const fixtures::RgbImage& scen
   return out;
 }
 
-fixtures::RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const fixtures::RgbImage& scene) {
-  return Shade(DualFisheyeDirections(g), scene);
+fixtures::RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const fixtures::RgbImage& scene, double yaw) {
+  return Shade(DualFisheyeDirections(g), scene, yaw);
 }
 
 fixtures::RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,

@@ -48,8 +48,9 @@ DirectionMap SingleFisheyeDirections(const SingleFisheyeCircle& c, int width, in
 // (positive: the scene moves to the left); black outside the circles.
 fixtures::RgbImage Shade(const DirectionMap& map, const fixtures::RgbImage& scene, double yaw = 0);
 
-// frameWidth x frameWidth/2 picture; black outside the circles.
-fixtures::RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const fixtures::RgbImage& scene);
+// frameWidth x frameWidth/2 picture of the scene turned by `yaw` as for
+// Shade; black outside the circles.
+fixtures::RgbImage RenderDualFisheye(const DualFisheyeGeometry& g, const fixtures::RgbImage& scene, double yaw = 0);
 fixtures::RgbImage RenderSingleFisheye(const SingleFisheyeCircle& c, int width, int height,
                                        const fixtures::RgbImage& scene);
 

@@ -89,8 +89,7 @@ bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPar
     if (error) *error = "lens record declares more than 50 seam segments";
     return false;
   }
-  const fixtures::RgbImage picture =
-      Shade(DualFisheyeDirections(g), MakeEquirectScene(SceneWidthFor(width)), yaw);
+  const fixtures::RgbImage picture = RenderDualFisheye(g, MakeEquirectScene(SceneWidthFor(width)), yaw);
   return fixtures::WriteCameraPhoto(path, picture, DualCameraRecord(para), false, error);
 }
 
