@@ -1,11 +1,13 @@
 // Screenshots of the main window for a person to look at: a dual-fisheye
 // clip playing with the floating view-mode panel shown, and the full
 // screen with its bars hidden and brought back by the pointer, and a
-// single-fisheye photo with the panel its kind offers.
+// single-fisheye photo with the panel its kind offers, and the language
+// dialog over it.
 // Usage: main_window_shots OUTDIR [en|zh] (under an X server).
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -16,6 +18,7 @@
 #include "ui/bars/bottom_dlg.h"
 #include "ui/bars/caption_dlg.h"
 #include "ui/bars/float_dlg.h"
+#include "ui/kit/dlg_set_language.h"
 #include "ui/main/main_window.h"
 
 using namespace kuvo;
@@ -81,6 +84,19 @@ int main(int argc, char** argv) {
   WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);
   Pause(500);
   test::ShootScreen(shots, window.frameGeometry(), "single_fisheye_photo");
+
+  // The language dialog as the picture menu opens it (modal: shot from a
+  // timer while it runs, then closed).
+  QTimer::singleShot(800, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<CDlgSetLanguage*>(top); dialog && dialog->isVisible()) {
+        test::ShootScreen(shots, dialog->frameGeometry().united(window.frameGeometry()), "language_dialog");
+        dialog->reject();
+      }
+    }
+  });
+  PostWindowMessage(&window, msg::kCommand, msg::kCmdLanguage);
+  Pause(2000);
 
   window.close();
   test::EndShots(shots);
