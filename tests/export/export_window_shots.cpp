@@ -21,51 +21,47 @@ using test::Pause;
 using test::WaitFor;
 
 int main(int argc, char** argv) {
-  test::ShotSession shots;
-  if (!test::BeginShots(argc, argv, "export_window_shots", &shots)) return 2;
-  QApplication app(argc, argv);
-  if (!test::PrepareShotApplication(shots)) return 1;
+  return test::RunShots(argc, argv, "export_window_shots", [](const test::ShotSession& shots) {
+    // Long enough that the job is still running when it is shot.
+    const std::string clip = test::MakeCameraClip(shots.work, "harbour_walk.mp4", 1024, 600);
+    {
+      CCompositeDlg converter;
+      converter.show();
+      converter.Preset(QString::fromStdString(clip), false);
+      CTranscodePreviewDlg* preview = converter.Preview();
+      WaitFor([&] { return preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
+                           preview->Player().nState == kStatePaused; }, 20000);
+      // A range: 20 % to 70 %, as two thumb drags report it.
+      preview->RangeSlider()->SetRange(20, 70);
+      PostWindowMessage(preview, msg::kRangeSliderChanged, 1101, msg::kRangeLowerChanged);
+      PostWindowMessage(preview, msg::kRangeSliderChanged, 1101, msg::kRangeUpperChanged);
+      Pause(1500);
+      test::ShootWindow(shots, &converter, "trim_preview");
 
-  // Long enough that the job is still running when it is shot.
-  const std::string clip = test::MakeCameraClip(shots.work, "harbour_walk.mp4", 1024, 600);
-  {
-    CCompositeDlg converter;
-    converter.show();
-    converter.Preset(QString::fromStdString(clip), false);
-    CTranscodePreviewDlg* preview = converter.Preview();
-    WaitFor([&] { return preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
-                         preview->Player().nState == kStatePaused; }, 20000);
-    // A range: 20 % to 70 %, as two thumb drags report it.
-    preview->RangeSlider()->SetRange(20, 70);
-    PostWindowMessage(preview, msg::kRangeSliderChanged, 1101, msg::kRangeLowerChanged);
-    PostWindowMessage(preview, msg::kRangeSliderChanged, 1101, msg::kRangeUpperChanged);
-    Pause(1500);
-    test::ShootWindow(shots, &converter, "trim_preview");
+      ControlById<QAbstractButton>(&converter, 1157)->click();
+      WaitFor([&] { return converter.ProgressText().contains(QLatin1Char('.')) &&
+                           !converter.ProgressText().contains(QStringLiteral(":0.00")) &&
+                           !converter.TimeLeftText().endsWith(QStringLiteral("00:00:00")); }, 30000);
+      test::ShootWindow(shots, &converter, "converter_job");
+      ControlById<QAbstractButton>(&converter, 1048)->click();
+      WaitFor([&] { return !converter.JobRunning(); }, 10000);
 
-    ControlById<QAbstractButton>(&converter, 1157)->click();
-    WaitFor([&] { return converter.ProgressText().contains(QLatin1Char('.')) &&
-                         !converter.ProgressText().contains(QStringLiteral(":0.00")) &&
-                         !converter.TimeLeftText().endsWith(QStringLiteral("00:00:00")); }, 30000);
-    test::ShootWindow(shots, &converter, "converter_job");
-    ControlById<QAbstractButton>(&converter, 1048)->click();
-    WaitFor([&] { return !converter.JobRunning(); }, 10000);
-
-    ControlById<QAbstractButton>(&converter, 1066)->click();
-    Pause(300);
-    test::ShootWindow(shots, &converter, "upload_panel");
-  }
-  {
-    CMultiCompositeDlg merger;
-    merger.show();
-    QStringList files;
-    for (const char* name : {"trip_kuvo_0.mp4", "trip_kuvo_1.mp4", "beach_kuvo_0.mp4"}) {
-      files << QString::fromStdString(test::MakeStitchedClip(shots.folder, name, 10));
+      ControlById<QAbstractButton>(&converter, 1066)->click();
+      Pause(300);
+      test::ShootWindow(shots, &converter, "upload_panel");
     }
-    merger.AddFiles(files);
-    merger.List()->topLevelItem(1)->setSelected(true);
-    Pause(300);
-    test::ShootWindow(shots, &merger, "merger");
-  }
-  test::EndShots(shots);
-  return 0;
+    {
+      CMultiCompositeDlg merger;
+      merger.show();
+      QStringList files;
+      for (const char* name : {"trip_kuvo_0.mp4", "trip_kuvo_1.mp4", "beach_kuvo_0.mp4"}) {
+        files << QString::fromStdString(test::MakeStitchedClip(shots.folder, name, 10));
+      }
+      merger.AddFiles(files);
+      merger.List()->topLevelItem(1)->setSelected(true);
+      Pause(300);
+      test::ShootWindow(shots, &merger, "merger");
+    }
+    return 0;
+  });
 }

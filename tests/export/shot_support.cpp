@@ -54,6 +54,15 @@ bool PrepareShotApplication(const ShotSession& session) {
 
 void EndShots(const ShotSession& session) { std::system(("rm -rf '" + session.work + "'").c_str()); }
 
+int RunShots(int argc, char** argv, const char* tool, const std::function<int(const ShotSession&)>& shoot) {
+  ShotSession session;
+  if (!BeginShots(argc, argv, tool, &session)) return 2;
+  QApplication app(argc, argv);
+  const int status = PrepareShotApplication(session) ? shoot(session) : 1;
+  EndShots(session);
+  return status;
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms) {
   QElapsedTimer clock;
   clock.start();

@@ -26,6 +26,11 @@ bool BeginShots(int argc, char** argv, const char* tool, ShotSession* session);
 // message boxes answered at once (and printed) so that no shot waits.
 bool PrepareShotApplication(const ShotSession& session);
 void EndShots(const ShotSession& session);
+// The whole run of a screenshot tool: BeginShots, the QApplication,
+// PrepareShotApplication, `shoot`, then EndShots whatever `shoot` returned.
+// The exit status: 2 for bad arguments, 1 when the set-up failed, else
+// what `shoot` returned.
+int RunShots(int argc, char** argv, const char* tool, const std::function<int(const ShotSession&)>& shoot);
 
 bool WaitFor(const std::function<bool()>& done, int ms);
 void Pause(int ms);
