@@ -9,7 +9,7 @@
 #include "cli/batch_shared.h"
 #include "cli/json_text.h"
 #include "cli/library_job.h"
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::cli {
 namespace {
