@@ -56,6 +56,7 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pRange = new CRangeSlider(this, kRangeSliderId);
   m_pRange->setObjectName(QString::number(kRangeSliderId));
   m_pRange->setAccessibleName(ui::LoadUiString(ui::kStrTimeRange));
+  m_pRange->SetEndNames(ui::LoadUiString(ui::kStrRangeStart), ui::LoadUiString(ui::kStrRangeEnd));
   m_pRange->SetThumbSize(kThumbSize);
   m_pRange->SetMinMax(0, 100);
   m_pRange->SetRange(0, 100);
@@ -64,8 +65,8 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pStartText->setAccessibleName(ui::LoadUiString(ui::kStrStartTime));
   m_pEndText = MakeLabel(this, 1100, 0);
   m_pEndText->setAccessibleName(ui::LoadUiString(ui::kStrEndTime));
-  m_pStartText->setText(QString::fromStdString(ui::FormatClock(0)));
-  m_pEndText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_pStartText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
+  m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   m_pStartText->setAlignment(Qt::AlignCenter);
   m_pEndText->setAlignment(Qt::AlignCenter);
   Layout();
@@ -98,7 +99,7 @@ QString CTranscodePreviewDlg::StartText() const { return m_pStartText->text(); }
 QString CTranscodePreviewDlg::EndText() const { return m_pEndText->text(); }
 
 QString CTranscodePreviewDlg::ClockOf(uint32_t percent) const {
-  return QString::fromStdString(ui::FormatClock(m_nLength * static_cast<int64_t>(percent) / 100));
+  return QString::fromStdString(ui::FormatClockTenths(m_nLength * static_cast<int64_t>(percent) / 100));
 }
 
 void CTranscodePreviewDlg::Load(const QString& path, bool image) {
@@ -109,12 +110,12 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
   m_nLower = 0;
   m_nUpper = 100;
   m_nLength = kUnknownLength;
-  m_pStartText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_pStartText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   m_nCurPos = 0;
   m_pRange->SetRange(0, 100);
   m_pRange->SetMarker(0);
   m_pRange->setEnabled(!image);
-  if (image) m_pEndText->setText(QString::fromStdString(ui::FormatClock(0)));
+  if (image) m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   PostWindowMessage(this, msg::kPlayPause);
 }
 
@@ -216,7 +217,7 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
         if (lParam > 0) {
           m_nLength = lParam;
           m_nUpper = 100;
-          m_pEndText->setText(QString::fromStdString(ui::FormatClock(m_nLength)));
+          m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(m_nLength)));
         }
         // Stand on the first frame with the length known.
         PostWindowMessage(this, msg::kPlayPause);
