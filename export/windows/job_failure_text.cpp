@@ -1,6 +1,6 @@
 #include "export/windows/job_failure_text.h"
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo {
