@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/camera_file.h"
@@ -20,6 +21,7 @@
 #include "cli/first_video_frame.h"
 #include "cli/view_options.h"
 #include "cli/window_commands.h"
+#include "engine/picture_files.h"
 #include "render/opengl_render.h"
 
 namespace kuvo::cli {
@@ -147,7 +149,7 @@ int RunView(int argc, char** argv) {
 
   QWindow window;
   window.resize(o.view.width, o.view.height);
-  COpenglRender render(&window);
+  COpenglRender render(&window, RenderHooks{{}, {}, &WriteScreenshotFile});
   if (render.NGLMajor() < 2) return Fail(o.input, "the OpenGL driver does not offer OpenGL 2.0");
   render.BuildModels(source.cameraType, source.width, source.height, source.tableA.data(),
                      source.tableB.data());
@@ -155,8 +157,10 @@ int RunView(int argc, char** argv) {
   const int init = render.InitShader();
   if (init != 0) return Fail(o.input, "the renderer could not start (code " + std::to_string(init) + ")");
   if (source.photo) {
-    const int loaded = render.LoadImageFile(o.input);
+    StillPicture picture;
+    const int loaded = LoadStillPicture(o.input, &picture);
     if (loaded != 0) return Fail(o.input, "the picture did not load (code " + std::to_string(loaded) + ")");
+    render.SetStillImage(std::move(picture));
   } else {
     render.SetVideoFrame(source.width, source.height);
   }

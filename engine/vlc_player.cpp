@@ -8,6 +8,7 @@
 
 #include "engine/engine_file_names.h"
 #include "engine/frame_path.h"
+#include "engine/picture_files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/program_folders.h"
@@ -115,8 +116,24 @@ void CVlcPlayer::CreateRenderer() {
     converter.Load(engine::LibraryNames().convert);
     return std::unique_ptr<IFrameRecorder>(new (std::nothrow) ScreenRecordEncoder(std::move(converter)));
   };
+  // What the renderer did reaches the video window as its messages.
+  QObject* receiver = nullptr;
+  if (hVideoWnd) receiver = hVideoWnd->Receiver() ? hVideoWnd->Receiver() : hVideoWnd->Surface();
+  auto notify = [receiver](RenderEvent event, int value) {
+    switch (event) {
+      case RenderEvent::kFrameDrawn:
+        PostWindowMessage(receiver, msg::kFrameDrawn);
+        break;
+      case RenderEvent::kScreenshotSaved:
+        PostWindowMessage(receiver, msg::kScreenshotSaved);
+        break;
+      case RenderEvent::kRecordSaved:
+        PostWindowMessage(receiver, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(value)));
+        break;
+    }
+  };
   pRender = std::make_unique<COpenglRender>(hVideoWnd ? hVideoWnd->Surface() : nullptr,
-                                            hVideoWnd ? hVideoWnd->Receiver() : nullptr, recorders);
+                                            RenderHooks{notify, recorders, &WriteScreenshotFile});
 }
 
 int CVlcPlayer::OpenStillImage(const std::string& path) {
@@ -130,7 +147,10 @@ int CVlcPlayer::OpenStillImage(const std::string& path) {
     pRender->SetMode(nStartMode);
     requests = ViewRequests();
     requests.fZoomFov = CurrentFov();
-    return pRender->LoadImageFile(path.c_str()) == 0 ? 1 : 0;
+    StillPicture picture;
+    if (LoadStillPicture(path.c_str(), &picture) != 0) return 0;
+    pRender->SetStillImage(std::move(picture));
+    return 1;
   }
   if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
   QImage image;

@@ -3,10 +3,6 @@
 // GLEW first: it must see the GL headers before anything else does.
 #include <GL/glew.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QString>
 #include <QWindow>
 
 #include <algorithm>
@@ -17,48 +13,10 @@
 #include <new>
 #include <utility>
 
-#include "jpeg/bgra_jpeg.h"
-#include "platform/messages.h"
-#include "platform/output_file.h"
 #include "render/gl_window_context.h"
 #include "render/shader_sources.h"
 
 namespace kuvo {
-
-namespace {
-
-constexpr int32_t kScreenshotQuality = 95;
-
-// Writes a read-back frame (rows bottom first) to a new file: JPEG through
-// the program's codec, any other extension through Qt's writer for it.
-bool WriteScreenshot(const QImage& bottomUp, const std::string& path) {
-  UniqueFile file = OpenOutputFile(path);
-  if (!file) return false;
-  bool written;
-  const QString suffix = QFileInfo(QString::fromUtf8(path.c_str())).suffix().toLower();
-  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
-    const int32_t rc = jpeg::WriteBgraJpeg(file.get(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
-                                           static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality);
-    written = rc == 0 && std::fflush(file.get()) == 0;
-    if (rc != 0) errno = EIO;
-  } else {
-    QFile out;
-    written = out.open(file.get(), QIODevice::WriteOnly) &&
-              bottomUp.mirrored(false, true).save(&out, suffix.toLatin1().constData());
-    out.close();
-    if (!written) errno = EINVAL;
-  }
-  if (!written) {
-    // What was begun is no picture: it goes (the file was ours, made above).
-    const int error = errno;
-    file.reset();
-    std::remove(path.c_str());
-    errno = error;
-  }
-  return written;
-}
-
-}  // namespace
 
 namespace {
 
@@ -99,8 +57,8 @@ GLuint Compile(GLenum type, const char* source, const char* format, int* name) {
 
 }  // namespace
 
-COpenglRender::COpenglRender(QWindow* pWindow, QObject* notify, FrameRecorderFactory recorders)
-    : hWnd(pWindow), pNotify(notify ? notify : pWindow), makeRecorder(std::move(recorders)) {
+COpenglRender::COpenglRender(QWindow* pWindow, RenderHooks hooksGiven)
+    : hWnd(pWindow), hooks(std::move(hooksGiven)) {
   pContext = std::make_unique<CGlWindowContext>(hWnd);
   // Probe the driver once with a throw-away context.
   if (pContext->Create()) nGLMajor = MajorVersion(glGetString(GL_VERSION));
@@ -122,7 +80,7 @@ int COpenglRender::StartRecord(const std::string& source, const std::string& out
     pCapture = {};
     return code;
   };
-  if (makeRecorder) pEncoder = makeRecorder();
+  if (hooks.recorders) pEncoder = hooks.recorders();
   if (!pEncoder) return release(-4);
   if (const int rc = pEncoder->OpenRecording(source.c_str(), output.c_str())) {
     std::printf("COpenglRender::StartRecord: the recording did not open (%d)\n", rc);
@@ -142,7 +100,7 @@ void COpenglRender::FinishRecording() {
   lastRecordStats = pEncoder->Stats();
   pEncoder.reset();
   pCapture = {};
-  PostWindowMessage(pNotify, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(rc)));
+  Notify(RenderEvent::kRecordSaved, rc);
 }
 
 void COpenglRender::StopRecord() {
@@ -299,31 +257,15 @@ void COpenglRender::SetVideoFrame(int nWidth, int nHeight) {
   bVideo = true;
 }
 
-int COpenglRender::LoadImageFile(const char* pPath) {
-  if (!pPath) return -1;
-  QImage image(QString::fromUtf8(pPath));
-  if (image.isNull()) {
-    std::printf("load file[%s] failed.\n", pPath);
-    return -2;
-  }
-  // BGR, rows padded to 4 bytes, top row first: what GL unpacks by default.
-  image = image.convertToFormat(QImage::Format_BGR888);
-  if (image.isNull()) return -3;
-  const size_t bytes = static_cast<size_t>(image.bytesPerLine()) * image.height();
-  pImage.reset();
-  nImageBytes = 0;
-  pImage.reset(new (std::nothrow) uint8_t[bytes]);
-  if (!pImage) return -3;
-  std::memcpy(pImage.get(), image.constBits(), bytes);
-  nImageBytes = bytes;
-  nTexWidth = image.width();
-  nTexHeight = image.height();
+void COpenglRender::SetStillImage(StillPicture picture) {
+  still = std::move(picture);
+  nTexWidth = still.nWidth;
+  nTexHeight = still.nHeight;
   bVideo = false;
-  return 0;
 }
 
 void COpenglRender::UploadFrame(const void* pPixels) {
-  const void* source = bVideo ? pPixels : pImage.get();
+  const void* source = bVideo ? pPixels : still.pixels.get();
   if (!source) return;
   const GLenum format = bVideo ? GL_BGRA : GL_BGR;
   const GLint internalFormat = bVideo ? GL_RGBA8 : GL_RGB;
@@ -418,7 +360,7 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
     stepped = m != nullptr;
     if (m) UpdateMatrices(*m, shown);
   }
-  if (stepped) PostNotification(msg::kFrameDrawn);
+  if (stepped) Notify(RenderEvent::kFrameDrawn);
   // A still picture whose view stands still is not drawn again: the window
   // keeps showing the last frame and the idle player costs nothing.
   const bool moved = resized || switched || bUVChanged || upsideDown != bDrawnUpsideDown ||
@@ -497,12 +439,14 @@ void COpenglRender::PrepareVideoFrame() {
 
 void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
   if (!bShotRequest.load() || !hWnd || nWidth <= 0 || nHeight <= 0) return;
-  // BGRA bytes are a little-endian 0xAARRGGBB word; alpha is not meaningful
-  // (the blending shader writes 0), so the picture is read as opaque RGB.
-  QImage frame(nWidth, nHeight, QImage::Format_RGB32);
-  if (frame.isNull()) return;  // out of memory: keep the request for the next frame
+  std::vector<uint8_t> shot;
+  try {
+    shot.resize(static_cast<size_t>(nWidth) * 4 * static_cast<size_t>(nHeight));
+  } catch (const std::bad_alloc&) {
+    return;  // keep the request for the next frame
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, frame.bits());
+  glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, shot.data());
   std::string path;
   {
     // Taken together, so a request made while this one is saved is kept
@@ -511,8 +455,10 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
     path = strShotPath;
     bShotRequest.store(false);
   }
-  if (WriteScreenshot(frame, path)) {
-    PostNotification(msg::kScreenshotSaved);
+  const ReadBackPicture picture{shot.data(), nWidth, nHeight, nWidth * 4};
+  errno = ENOSYS;  // when no one writes screenshots
+  if (hooks.screenshots && hooks.screenshots(picture, path)) {
+    Notify(RenderEvent::kScreenshotSaved);
   } else {
     std::printf("COpenglRender: screenshot %s could not be written: %s\n", path.c_str(), std::strerror(errno));
   }
@@ -537,6 +483,8 @@ void COpenglRender::RecordStep(int nWidth, int nHeight) {
   pEncoder->PushFrame(pCapture.data(), nWidth, nHeight, true);
 }
 
-void COpenglRender::PostNotification(uint32_t nMsg) { PostWindowMessage(pNotify, nMsg); }
+void COpenglRender::Notify(RenderEvent event, int value) {
+  if (hooks.notify) hooks.notify(event, value);
+}
 
 }  // namespace kuvo

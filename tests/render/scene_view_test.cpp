@@ -18,6 +18,7 @@
 #include "calibration/lens_geometry.h"
 #include "calibration/lens_records.h"
 #include "calibration/lens_tables.h"
+#include "engine/picture_files.h"
 #include "gl_test_support.h"
 #include "render/opengl_render.h"
 #include "tests/lens/lens_test_cameras.h"
@@ -112,8 +113,7 @@ TEST_F(SceneView, DualFisheyeSceneOnTheSphereWithoutASeam) {
   const int w = 1024, h = 512;
   QWindow window;
   window.resize(300, 300);
-  MessageLog log;
-  COpenglRender render(&window, &log);
+  COpenglRender render(&window, RenderHooks{{}, {}, &WriteScreenshotFile});
   ASSERT_GE(render.NGLMajor(), 2);
   for (const auto& para : {test::DualCamera(2), test::DualCamera(1000, 1.004f)}) {
     SCOPED_TRACE(testing::Message() << "lens model " << para.lLensModel);
@@ -167,7 +167,7 @@ TEST_F(SceneView, SingleFisheyeSceneInTheCapViews) {
 
   QWindow window;
   window.resize(320, 240);
-  COpenglRender render(&window);
+  COpenglRender render(&window, RenderHooks{{}, {}, &WriteScreenshotFile});
   render.BuildModels(kCameraSingleFisheye, w, h, table.data(), nullptr);
   ASSERT_EQ(render.InitShader(), 0);
   render.SetVideoFrame(w, h);

@@ -1,0 +1,19 @@
+#pragma once
+// The pictures the player reads and writes around the renderer: a still
+// photo to show, and a screenshot of what was drawn.
+#include <string>
+
+#include "render/opengl_render.h"
+
+namespace kuvo {
+
+// Reads a picture file of any format Qt reads, as the renderer shows it.
+// 0; -1 null path; -2 the file did not load; -3 out of memory.
+int LoadStillPicture(const char* path, StillPicture* picture);
+
+// Writes a drawn picture to the new file `path`: JPEG through the program's
+// codec, any other extension through Qt's writer for it. False with errno
+// set when nothing was written (no half-written file is left).
+bool WriteScreenshotFile(const ReadBackPicture& picture, const std::string& path);
+
+}  // namespace kuvo
