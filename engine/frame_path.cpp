@@ -41,7 +41,7 @@ unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, 
   auto* context = new (std::nothrow) FrameContext{};
   if (!context) return 0;
   *opaque = context;
-  const FrameSize size = FitFrameToPicture({*width, *height}, player->nWidth, player->nHeight);
+  const FrameSize size = FitFrameToPicture({*width, *height}, player->FrameWidth(), player->FrameHeight());
   // A frame beyond the program's limit is refused before its buffer is
   // sized (width x height x 4 would not even fit the 32-bit count).
   if (!PictureSizeAllowed(size.width, size.height)) {

@@ -22,7 +22,7 @@ namespace {
 
 void OnEngineEvent(const libvlc_event_t* event, void* data) {
   auto* player = static_cast<CVlcPlayer*>(data);
-  const PlayerEventSink sink = player->pfnEventSink;
+  const PlayerEventSink sink = player->EventSink();
   if (!sink) return;
   switch (event->type) {
     case libvlc_MediaPlayerEndReached:
@@ -41,7 +41,7 @@ void OnEngineEvent(const libvlc_event_t* event, void* data) {
 
 void OnEnginePosition(const libvlc_event_t* event, void* data) {
   auto* player = static_cast<CVlcPlayer*>(data);
-  if (const PlayerEventSink sink = player->pfnEventSink) {
+  if (const PlayerEventSink sink = player->EventSink()) {
     const int position = static_cast<int>(event->u.media_player_position_changed.new_position * 100);
     sink(player, PLAYER_POSITION, static_cast<uintptr_t>(position), 0);
   }
@@ -145,8 +145,7 @@ int CVlcPlayer::OpenStillImage(const std::string& path) {
     pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
     pRender->InitShader();
     pRender->SetMode(nStartMode);
-    requests = ViewRequests();
-    requests.fZoomFov = CurrentFov();
+    pRender->ClearViewInput();
     StillPicture picture;
     if (LoadStillPicture(path.c_str(), &picture) != 0) return 0;
     pRender->SetStillImage(std::move(picture));
@@ -195,9 +194,8 @@ int CVlcPlayer::OpenVideo(const std::string& path) {
     if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
   } else {
     pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
-    requests.bDrag = requests.bFling = false;
     pRender->SetMode(nStartMode);
-    requests.fZoomFov = CurrentFov();
+    pRender->ClearViewInput();
   }
   ConnectMediaPlayer();
   nState = kStateOpened;
@@ -284,6 +282,12 @@ void CVlcPlayer::SetMute(bool bMute) {
 void CVlcPlayer::SetPosition(int nPercent) {
   if (!pMediaPlayer) return;
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
+}
+
+void CVlcPlayer::SeekTo(int64_t ms) {
+  const int64_t length = GetLength();
+  if (!pMediaPlayer || length <= 0) return;
+  table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(static_cast<double>(ms) / length));
 }
 
 int CVlcPlayer::IsPlaying() const { return pMediaPlayer ? table.libvlc_media_player_is_playing(pMediaPlayer) : 0; }

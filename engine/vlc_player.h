@@ -143,20 +143,47 @@ class CVlcPlayer {
     if (pfnFrameObserver) pfnFrameObserver(pObserverUser, pixels, width, height);
   }
 
-  // Engine table and binding report.
+  // What the owner and tests read; user-interface thread unless noted.
+  int32_t State() const { return nState.load(); }  // any thread
+  // The driver's OpenGL major version, probed once at construction.
+  int32_t GLLevel() const { return nGLLevel; }
+  bool IsImageMode() const { return bImageMode != 0; }
+  // Of the file probed last: camera type, frame size, the mode it starts
+  // in and the modes it is offered in.
+  int32_t CameraType() const { return nCameraType; }
+  int32_t FrameWidth() const { return nWidth; }
+  int32_t FrameHeight() const { return nHeight; }
+  int32_t StartMode() const { return nStartMode; }
+  ViewModeSet ViewModes() const { return eViewModes; }
+  bool IsEngineRecording() const { return bEngineRecording != 0; }
+  // The engine's entry points and its instance (kept from file to file).
+  const engine::EngineTable& Engine() const { return table; }
+  libvlc_instance_t* EngineInstance() const { return pInstance; }
+  // Moves the playing media to `ms` (nothing before the length is known).
+  void SeekTo(int64_t ms);
+  // Engine threads: the sink events go to.
+  PlayerEventSink EventSink() const { return pfnEventSink; }
+
+ private:
+  friend struct FramePath;
+
+  // Set at construction, read-only afterwards: any thread may read them.
   engine::EngineTable table;
   engine::BindingReport report;
+  int32_t nGLLevel = 0;
+  // Set by the owner before a file opens. The engine's event thread reads
+  // the sink while media plays.
+  IVideoWindow* hVideoWnd = nullptr;
+  PlayerEventSink pfnEventSink = nullptr;
+
+  // User-interface thread. ProbeFile writes the camera type, frame size and
+  // lens tables; the engine's format callback also reads the frame size, on
+  // its video-output thread, when a video starts.
   std::unique_ptr<mediainfo::Handle> hMediaInfo;
-  std::atomic<int32_t> nState{kStateNothing};
   libvlc_instance_t* pInstance = nullptr;
   libvlc_media_player_t* pMediaPlayer = nullptr;
   libvlc_media_t* pMedia = nullptr;
-  IVideoWindow* hVideoWnd = nullptr;
-  int32_t nGLLevel = 0;
   std::unique_ptr<COpenglRender> pRender;
-  // Zoom, drag and fling requests of the user, applied by Refresh. The
-  // zoom value also holds the current field of view after each open.
-  ViewRequests requests;
   int32_t bImageMode = 0;
   int32_t nCameraType = 0;
   int32_t nWidth = 0;
@@ -167,15 +194,14 @@ class CVlcPlayer {
   // The view modes the last probed file is offered in.
   ViewModeSet eViewModes = ViewModeSet::kNone;
   QImage imgPlain;
-  PlayerEventSink pfnEventSink = nullptr;
   int32_t bEngineRecording = 0;
 
- private:
+  // Written on the user-interface thread, read on any.
+  std::atomic<int32_t> nState{kStateNothing};
+
   void CreateRenderer();
   int OpenStillImage(const std::string& path);
   int OpenVideo(const std::string& path);
-  // Current mesh's field of view, or the renderer's fallback.
-  float CurrentFov() const;
   // Diagonal of the video window in pixels.
   float VideoDiagonal() const;
   void ReleaseMediaPlayer();

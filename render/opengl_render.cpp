@@ -152,6 +152,36 @@ void COpenglRender::RequestReset(ViewRequests& requests) {
   if (CShapeModel* m = pCurModel.load()) kuvo::RequestReset(*m, requests);
 }
 
+void COpenglRender::ClearViewInput() {
+  pendingInput = ViewRequests();
+  pendingInput.fZoomFov = CurrentFov();
+}
+
+void COpenglRender::AddZoom(float fStep) {
+  const float from = pendingInput.bZoom ? pendingInput.fZoomFov : CurrentFov();
+  pendingInput.fZoomFov = from + fStep;
+  pendingInput.bZoom = true;
+}
+
+void COpenglRender::AddDrag(float dx, float dy) {
+  pendingInput.fDragDx = pendingInput.bDrag ? pendingInput.fDragDx + dx : dx;
+  pendingInput.fDragDy = pendingInput.bDrag ? pendingInput.fDragDy + dy : dy;
+  pendingInput.bDrag = true;
+}
+
+void COpenglRender::SetFling(float vx, float vy) {
+  pendingInput.fFlingVx = vx;
+  pendingInput.fFlingVy = vy;
+  pendingInput.bFling = true;
+}
+
+void COpenglRender::ResetView() {
+  pendingInput.bDrag = pendingInput.bFling = false;
+  pendingInput.fDragDx = pendingInput.fDragDy = pendingInput.fFlingVx = pendingInput.fFlingVy = 0.0f;
+  RequestReset(pendingInput);
+  pendingInput.fZoomFov = CurrentFov();
+}
+
 float COpenglRender::CurrentFov() {
   std::lock_guard lock(viewLock);
   CShapeModel* m = pCurModel.load();

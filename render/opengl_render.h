@@ -100,6 +100,20 @@ class COpenglRender {
   void RequestScreenshot(const std::string& path);
   void ApplyViewInput(ViewRequests& requests, float fDiagonal);
   void RequestReset(ViewRequests& requests);
+  // The user's view input, collected between two redraws and applied by
+  // ApplyPendingViewInput. Only the user-interface thread touches it.
+  // Nothing pending; a zoom starts from the current field of view.
+  void ClearViewInput();
+  // Zoom steps between two frames build on the zoom still pending, not on
+  // the field of view the next frame will change.
+  void AddZoom(float fStep);
+  // Mouse moves come faster than frames: moves between two redraws add up.
+  void AddDrag(float dx, float dy);
+  void SetFling(float vx, float vy);
+  void ApplyPendingViewInput(float fDiagonal) { ApplyViewInput(pendingInput, fDiagonal); }
+  // Drops drag and fling, points the camera back at its start.
+  void ResetView();
+  const ViewRequests& PendingViewInput() const { return pendingInput; }
   // Field of view a zoom request starts from.
   float CurrentFov();
   // Points the camera of a mode directly, for views chosen from outside:
@@ -170,6 +184,8 @@ class COpenglRender {
   // Guards the meshes' camera state and the upside-down flag.
   std::mutex viewLock;
   std::atomic<CShapeModel*> pCurModel{nullptr};
+
+  ViewRequests pendingInput;  // user-interface thread only
 
   std::mutex shotLock;  // guards strShotPath
   std::string strShotPath;

@@ -136,7 +136,7 @@ bool CTranscodePreviewDlg::event(QEvent* e) {
 }
 
 void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
-  const int state = m_player.nState;
+  const int state = m_player.State();
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
   switch (m.msg()) {
     case msg::kPlayPause:
@@ -169,7 +169,7 @@ void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
 
 void CTranscodePreviewDlg::PlayPause() {
   if (m_strPath.isEmpty()) return;
-  switch (m_player.nState.load()) {
+  switch (m_player.State()) {
     case kStatePlaying:
       m_player.Pause();
       m_pRange->setEnabled(!m_bImage);
@@ -254,20 +254,20 @@ void CTranscodePreviewDlg::OnPosition(int percent) {
   m_nCurPos = static_cast<uint32_t>(percent);
   if (m_nCurPos >= m_nUpper) {
     // The end of the range: pause there and rewind to its start.
-    if (m_player.nState == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
+    if (m_player.State() == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
     PostWindowMessage(this, msg::kSeek, 0, m_nLower);
   }
 }
 
 void CTranscodePreviewDlg::Seek(int percent) {
-  if (m_player.nState == kStateNothing) return;
+  if (m_player.State() == kStateNothing) return;
   m_nCurPos = static_cast<uint32_t>(std::clamp(percent, 0, 100));
   m_player.SetPosition(static_cast<int>(m_nCurPos));
   m_pRange->SetMarker(static_cast<int>(std::clamp(m_nCurPos, m_nLower, m_nUpper)));
 }
 
 void CTranscodePreviewDlg::OnRangeChanged(intptr_t what) {
-  if (m_player.nState == kStatePlaying && what != msg::kRangeClicked) PostWindowMessage(this, msg::kPlayPause);
+  if (m_player.State() == kStatePlaying && what != msg::kRangeClicked) PostWindowMessage(this, msg::kPlayPause);
   QWidget* converter = parentWidget();
   switch (what) {
     case msg::kRangeLowerChanged:

@@ -38,7 +38,7 @@ class CTranscodePreviewDlg : public QWidget {
   int Upper() const { return static_cast<int>(m_nUpper); }
   int64_t LengthMs() const { return m_nLength; }
   int CurrentPosition() const { return static_cast<int>(m_nCurPos); }
-  int GLLevel() const { return m_player.nGLLevel; }
+  int GLLevel() const { return m_player.GLLevel(); }
   CVlcPlayer& Player() { return m_player; }
   CRangeSlider* RangeSlider() const { return m_pRange; }
   CVideoControl* VideoArea() const { return m_pVideo; }

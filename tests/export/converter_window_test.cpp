@@ -39,7 +39,7 @@ class ConverterWindow : public test::ExportWindowTest {
  protected:
   // The preview stands paused on the first frame with the length known.
   static bool PreviewReady(CTranscodePreviewDlg* p) {
-    return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().nState == kStatePaused;
+    return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().State() == kStatePaused;
   }
   // A job writes beside the output's name until it completes.
   bool Writing() const {
@@ -322,18 +322,18 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   int highest = 0;
   QAbstractButton* play = ControlById<QAbstractButton>(preview, 1033);
   QTest::mouseClick(play, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return preview->Player().nState == kStatePlaying; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return preview->Player().State() == kStatePlaying; }, 5000));
   ASSERT_TRUE(WaitFor(
       [&] {
         highest = std::max(highest, preview->CurrentPosition());
         // The pause at the bound and the rewind come in one go; what is
         // seen is playback that went well into the range, then a pause.
-        return preview->Player().nState == kStatePaused && highest >= preview->Upper() - 15;
+        return preview->Player().State() == kStatePaused && highest >= preview->Upper() - 15;
       },
       15000));
   test::Pump(300);
   EXPECT_EQ(preview->CurrentPosition(), preview->Lower());
-  EXPECT_EQ(preview->Player().nState, kStatePaused);
+  EXPECT_EQ(preview->Player().State(), kStatePaused);
   EXPECT_LT(preview->Player().GetTime(), preview->LengthMs() * (preview->Lower() + 8) / 100);
 
   // A click between the thumbs seeks there.
@@ -383,7 +383,7 @@ TEST_F(ConverterWindow, PausedPreviewRepaintsWhatAClosedWindowCovered) {
     ASSERT_TRUE(WaitFor([&] { return covered(screen()) > 1000; }, 5000));
   }
   EXPECT_TRUE(WaitFor([&] { return covered(screen()) == 0; }, 5000)) << covered(screen()) << " pixels of the box stay";
-  EXPECT_EQ(converter.Preview()->Player().nState, kStatePaused);
+  EXPECT_EQ(converter.Preview()->Player().State(), kStatePaused);
 }
 
 // Screen readers and AT-SPI robots find every control by a name.
@@ -425,7 +425,7 @@ TEST_F(ConverterWindow, MainWindowOpensTheConverterOnItsFile) {
     }
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(converter->Input().toStdString(), in);
-    EXPECT_NE(window.Player().nState.load(), kStatePlaying) << "the main window stops first";
+    EXPECT_NE(window.Player().State(), kStatePlaying) << "the main window stops first";
     CTranscodePreviewDlg* preview = converter->Preview();
     EXPECT_TRUE(WaitFor([&] { return PreviewReady(preview) && preview->Player().FramesDrawn() > 0; }, 20000));
     EXPECT_EQ(ControlById<QLineEdit>(converter, 1047)->text(), "main_kuvo_0.mp4");
