@@ -82,7 +82,7 @@ class Pipeline {
     av_buffer_pool_uninit(&picturePool_);
   }
 
-  int Setup(AVCodecContext* decoder, AVCodecContext* encoder, FrameStitcher* stitcher, OutputFile* out,
+  int Setup(AVCodecContext* decoder, AVCodecContext* encoder, FrameStitcher* stitcher, MediaOutput* out,
             AVStream* outVideo, int outWidth, int outHeight) {
     decoder_ = decoder;
     encoder_ = encoder;
@@ -356,7 +356,7 @@ class Pipeline {
   AVCodecContext* decoder_ = nullptr;
   AVCodecContext* encoder_ = nullptr;
   FrameStitcher* stitcher_ = nullptr;
-  OutputFile* out_ = nullptr;
+  MediaOutput* out_ = nullptr;
   AVStream* outVideo_ = nullptr;
   int outWidth_ = 0, outHeight_ = 0;
   AVRational videoTimeBase_{1, 1};
@@ -420,7 +420,7 @@ int OpenEncoder(const EncoderSettings& e, bool highQuality, int width, int heigh
 
 int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, JobControl* control) {
   const HugePagesOff hugePagesOff;
-  InputFile in;
+  MediaInput in;
   int r = in.Open(options.input, control);
   if (r) return r;
   AVFormatContext* ic = in.ctx();
@@ -459,7 +459,7 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
       options.encoder.frameRateNum ? AVRational{options.encoder.frameRateNum, options.encoder.frameRateDen}
                                    : AVRational{0, 1};
 
-  OutputFile out;
+  MediaOutput out;
   CodecContext enc;
   AVStream* outVideo = nullptr;
   AVStream* outAudio = nullptr;
