@@ -23,6 +23,7 @@
 #include "engine/video_window.h"
 #include "engine/vlc_player.h"
 #include "platform/messages.h"
+#include "record/record_results.h"
 #include "render/opengl_render.h"
 
 namespace kuvo::cli {
@@ -179,7 +180,9 @@ int RunRecord(int argc, char** argv) {
   if (o.view.yaw || o.view.pitch || o.view.fov) render.SetCamera(mode, o.view.yaw, o.view.pitch, o.view.fov);
 
   const int started = render.StartRecord(input, o.output, static_cast<uint32_t>(std::max<int64_t>(0, player.GetTime())));
-  if (started != 0) return Fail(o.output, "the recording did not start (code " + std::to_string(started) + ")");
+  if (started != 0) {
+    return Fail(o.output, "the recording did not start (" + CodeText(started, DescribeStartRecordResult(started)) + ")");
+  }
   QElapsedTimer clock;
   clock.start();
   const uint64_t framesBefore = player.FramesDrawn();
@@ -194,9 +197,10 @@ int RunRecord(int argc, char** argv) {
                "kuvo-cli record: %.2f s, %llu frames drawn, %llu recorded, %llu dropped, %llu failed\n", seconds,
                (unsigned long long)framesDrawn, (unsigned long long)stats.nEncoded,
                (unsigned long long)stats.nDropped, (unsigned long long)stats.nFailed);
-  const int result = window.Messages().recordResult.value_or(-1);
-  if (result != 0 || !QFileInfo::exists(QString::fromUtf8(o.output))) {
-    return Fail(o.output, "the recording was not written (code " + std::to_string(result) + ")");
+  const std::optional<int> result = window.Messages().recordResult;
+  if (!result) return Fail(o.output, "the recording was not written (it never reported its end)");
+  if (*result != 0 || !QFileInfo::exists(QString::fromUtf8(o.output))) {
+    return Fail(o.output, "the recording was not written (" + CodeText(*result, DescribeRecordResult(*result)) + ")");
   }
   std::printf("%s\n", o.output);
   return 0;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "calibration/calibration_codes.h"
 #include "calibration/camera_file.h"
 #include "calibration/file_acceptance.h"
 #include "calibration/lens_uv_builders.h"
@@ -108,12 +109,12 @@ int OpenSource(const char* path, Source* s) {
   const CameraFileKind kind = s->photo ? CameraFileKind::kPhoto : CameraFileKind::kVideo;
   if (type == kCameraDualFisheye) {
     const int r = BuildDualFisheyeUV(kind, path, s->width, s->height, s->tableA.data(), s->tableB.data());
-    if (r != 0) return Fail(path, "cannot build the lens tables (code " + std::to_string(r) + ")");
+    if (r != 0) return Fail(path, "cannot build the lens tables (" + CodeText(r, DescribeCalibrationResult(r)) + ")");
     return 0;
   }
   const int r = s->photo ? BuildSingleFisheyeUVPhoto(path, s->width, s->height, s->tableA.data())
                          : BuildSingleFisheyeUV(path, s->width, s->height, s->tableA.data());
-  if (r != 0 && r != 1) return Fail(path, "cannot build the lens table (code " + std::to_string(r) + ")");
+  if (r != 0 && r != 1) return Fail(path, "cannot build the lens table (" + CodeText(r, DescribeCalibrationResult(r)) + ")");
   return 0;
 }
 
@@ -155,11 +156,15 @@ int RunView(int argc, char** argv) {
                      source.tableB.data());
   render.SetMode(o.view.mode);
   const int init = render.InitShader();
-  if (init != 0) return Fail(o.input, "the renderer could not start (code " + std::to_string(init) + ")");
+  if (init != 0) {
+    return Fail(o.input, "the renderer could not start (" + CodeText(init, DescribeInitShaderResult(init)) + ")");
+  }
   if (source.photo) {
     StillPicture picture;
     const int loaded = LoadStillPicture(o.input, &picture);
-    if (loaded != 0) return Fail(o.input, "the picture did not load (code " + std::to_string(loaded) + ")");
+    if (loaded != 0) {
+      return Fail(o.input, "the picture did not load (" + CodeText(loaded, DescribeStillPictureResult(loaded)) + ")");
+    }
     render.SetStillImage(std::move(picture));
   } else {
     render.SetVideoFrame(source.width, source.height);

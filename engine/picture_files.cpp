@@ -43,6 +43,16 @@ int LoadStillPicture(const char* path, StillPicture* picture) {
   return 0;
 }
 
+const char* DescribeStillPictureResult(int code) {
+  switch (code) {
+    case 0: return "loaded";
+    case -1: return "no path";
+    case -2: return "the file is not a picture Qt reads";
+    case -3: return "out of memory";
+    default: return "an unknown result";
+  }
+}
+
 bool WriteScreenshotFile(const ReadBackPicture& picture, const std::string& path) {
   // BGRA bytes are a little-endian 0xAARRGGBB word; alpha is not meaningful
   // (the blending shader writes 0), so the picture is taken as opaque RGB.

@@ -10,6 +10,7 @@ namespace kuvo {
 // Reads a picture file of any format Qt reads, as the renderer shows it.
 // 0; -1 null path; -2 the file did not load; -3 out of memory.
 int LoadStillPicture(const char* path, StillPicture* picture);
+const char* DescribeStillPictureResult(int code);
 
 // Writes a drawn picture to the new file `path`: JPEG through the program's
 // codec, any other extension through Qt's writer for it. False with errno

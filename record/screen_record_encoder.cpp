@@ -156,7 +156,7 @@ int ScreenRecordEncoder::OpenRecording(const char* source, const char* output) {
     m_thread = std::thread(&ScreenRecordEncoder::EncoderThread, this);
   } catch (const std::system_error&) {
     ReleaseAll();
-    return -1;
+    return kRecordThreadFailed;
   }
   m_open = true;
   return kMp4Ok;
@@ -178,9 +178,9 @@ int ScreenRecordEncoder::SetUpEncoder() {
   try {
     m_i420.assign(EncoderFrameSize(kOutWidth, kOutHeight), 0);
   } catch (const std::bad_alloc&) {
-    return -3;
+    return kRecordOutOfMemory;
   }
-  if (OpenEncoder(input, &m_encoder) != 0 || !m_encoder) return -4;
+  if (OpenEncoder(input, &m_encoder) != 0 || !m_encoder) return kRecordEncoderFailed;
   return kMp4Ok;
 }
 

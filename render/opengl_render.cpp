@@ -57,6 +57,27 @@ GLuint Compile(GLenum type, const char* source, const char* format, int* name) {
 
 }  // namespace
 
+const char* DescribeInitShaderResult(int code) {
+  switch (code) {
+    case 0: return "ready";
+    case 1: return "the driver lacks OpenGL 2.0";
+    case -1: return "GLEW could not load the OpenGL entry points";
+    case -2: return "a shader did not build";
+    default: return "an unknown result";
+  }
+}
+
+const char* DescribeStartRecordResult(int code) {
+  switch (code) {
+    case 0: return "recording";
+    case -1: return "a recording runs already";
+    case -4: return "no recorder can be made";
+    case -5: return "the recorder did not open";
+    case -6: return "the source's sound cannot be positioned";
+    default: return "an unknown result";
+  }
+}
+
 COpenglRender::COpenglRender(QWindow* pWindow, RenderHooks hooksGiven)
     : hWnd(pWindow), hooks(std::move(hooksGiven)) {
   pContext = std::make_unique<CGlWindowContext>(hWnd);

@@ -81,6 +81,10 @@ struct RenderHooks {
   ScreenshotWriter screenshots;
 };
 
+// Plain words for the results of InitShader and StartRecord.
+const char* DescribeInitShaderResult(int code);
+const char* DescribeStartRecordResult(int code);
+
 class COpenglRender {
  public:
   explicit COpenglRender(QWindow* pWindow, RenderHooks hooks = {});
