@@ -81,9 +81,10 @@ int Fail(const char* path, const std::string& why) {
 }
 
 int OpenSource(const char* path, Source* s) {
-  QImageReader reader(QString::fromUtf8(path));
-  if (reader.canRead()) {
-    s->photo = true;
+  // Photo or video by the one rule the player and the converter follow.
+  s->photo = IsStillImagePath(path);
+  if (s->photo) {
+    const QImageReader reader(QString::fromUtf8(path));
     const QSize size = reader.size();
     s->width = size.width();
     s->height = size.height();

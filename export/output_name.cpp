@@ -31,11 +31,4 @@ std::string BuildOutputName(const std::string& folder, const std::string& inputN
   return {};
 }
 
-bool IsImagePath(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".jpg" || tail == ".bmp";
-}
-
 }  // namespace kuvo::exporter

@@ -14,8 +14,4 @@ enum class OutputKind { kVideo, kPhoto };
 // number is found.
 std::string BuildOutputName(const std::string& folder, const std::string& inputName, OutputKind kind);
 
-// The converter's rule for telling photos from videos: the name ends in
-// ".jpg" or ".bmp", case ignored.
-bool IsImagePath(const std::string& path);
-
 }  // namespace kuvo::exporter

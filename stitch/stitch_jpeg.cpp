@@ -292,8 +292,9 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   jpeg::Encoder* rawEncoder = nullptr;
   rc = jpeg::CreateEncoder(frame, &rawEncoder);
   const std::unique_ptr<jpeg::Encoder, EncoderCloser> encoder(rawEncoder);
-  const int32_t quality = QualityFor(qualityMode), accurate = 1, unused = 0;
+  const int32_t quality = QualityFor(qualityMode), accurate = 1, unused = 0, panorama = 1;
   if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncQuality, &quality, 4);
+  if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncPanorama, &panorama, 4);
   if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncDctVariant, &accurate, 4);
   if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, 0x200F, &unused, 4);
   if (rc == 0) {

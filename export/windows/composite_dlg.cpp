@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "app/output_folder.h"
+#include "calibration/spherical_metadata.h"
 #include "export/input_check.h"
 #include "export/job_arguments.h"
 #include "export/output_name.h"
@@ -208,12 +209,12 @@ void CCompositeDlg::ChooseInput() {
   QFileDialog dialog(this, ui::LoadUiString(ui::kStrOpen));
   dialog.setObjectName(QStringLiteral("openInput"));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(ui::LoadUiString(ui::kStrConverterInputFilter));
+  dialog.setNameFilter(ui::LoadUiString(ui::kStrOpenableFilesFilter));
   if (!m_strInput.isEmpty()) dialog.setDirectory(QFileInfo(m_strInput).absolutePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().first();
   if (m_runner->Running()) return;
-  SetInput(path, exporter::IsImagePath(path.toStdString()));
+  SetInput(path, IsStillImagePath(path.toUtf8().constData()));
 }
 
 void CCompositeDlg::RefreshOutputName() {

@@ -43,13 +43,6 @@ TEST(TimeLeft, FollowsTheConvertersArithmetic) {
   EXPECT_EQ(late.SecondsLeft(), 0);
 }
 
-TEST(InputKinds, PhotosByTheirLastFourCharacters) {
-  const std::pair<const char*, bool> cases[] = {{"/a/b.jpg", true}, {"/a/B.JPG", true}, {"x.bmp", true},
-                                                {"x.jpeg", false},  {"x.mp4", false},  {"jpg", false},
-                                                {"/a.jpg/b.mov", false}};
-  for (const auto& [path, image] : cases) EXPECT_EQ(IsImagePath(path), image) << path;
-}
-
 TEST(MergeFiles, ListIsPrivateAbsoluteAndQuoted) {
   const std::string list = WriteMergeList({"/v/a.mp4", "/v/it's.mp4", "rel.mp4"});
   ASSERT_FALSE(list.empty());

@@ -18,6 +18,7 @@
 #include "calibration/lens_geometry.h"
 #include "calibration/lens_records.h"
 #include "calibration/lens_tables.h"
+#include "calibration/spherical_metadata.h"
 #include "gl_test_support.h"
 #include "render/opengl_render.h"
 #include "tests/lens/lens_test_cameras.h"
@@ -274,6 +275,10 @@ TEST_F(CliView, DrawsTheRequestedViewOfADualFisheyePhotoAndVideo) {
   const QImage planet(QString::fromStdString(shot), "JPG");
   ASSERT_EQ(planet.size(), QSize(200, 100));
   EXPECT_GT(MaxDifference(PixelAt(planet, 100, 50), {0, 0, 0}), 40);
+  // A view is a flat picture: without a panorama marking, which would have
+  // panorama viewers (and the player) wrap it round a sphere.
+  ContainerPayload xmp;
+  EXPECT_EQ(ReadJpegXmpSegment(shot.c_str(), &xmp), kContainerNotFound);
 }
 
 TEST_F(CliView, SingleFisheyePhotoInItsModes) {
