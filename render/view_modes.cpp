@@ -53,9 +53,19 @@ void CViewModes::BuildModels(int nCamera, int nWidth, int nHeight, const float* 
     Tune(Ball(kModePlanet), 100, 160, 160);
     Ball(kModePlanet).SetEyeZ(-0.88f);
   }
+  // A new file starts from each mode's reset view: no turn, fling or zoom
+  // of the last file carries over to it.
+  for (const auto& model : apModels) {
+    model->fYawSpeed = 0.0f;
+    model->fPitchSpeed = 0.0f;
+    model->bResetPending = true;
+  }
 }
 
 void CViewModes::SetUpsideDown(bool bValue) {
+  // The meshes are turned by half a turn on each change; told the state
+  // they are in already, they stay as they are.
+  if (bValue == bUpsideDown) return;
   bUpsideDown = bValue;
   const float turn = bValue ? 180.0f : -180.0f;
   for (int i = 0; i < 3; ++i) {
