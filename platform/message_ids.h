@@ -51,6 +51,10 @@ constexpr uint32_t kCloseMerger = 0x50F;
 constexpr uint32_t kRunMerge = 0x510;
 // The job worker handing a finished job back to its window.
 constexpr uint32_t kLibraryJobFinished = 0x5E0;
+// The pointer moved over the video area: wParam x, lParam y in its
+// coordinates. In the full screen the picture covers the bars' strips, and
+// the main window brings its bars back from these.
+constexpr uint32_t kVideoPointerMoved = 0x5E1;
 
 // Commands (the menu's items, the picture turns), carried in wParam of
 // kCommand.

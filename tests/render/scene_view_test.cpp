@@ -19,6 +19,7 @@
 #include "calibration/lens_records.h"
 #include "calibration/lens_tables.h"
 #include "calibration/spherical_metadata.h"
+#include "mp4/container_result.h"
 #include "gl_test_support.h"
 #include "render/opengl_render.h"
 #include "tests/lens/lens_test_cameras.h"

@@ -113,6 +113,8 @@ enum StringId : int {
   kStrModeSphere = 619,  // the six mode names follow in mode order
   kStrLanguage = 625,
   kStrViewModes = 626,
+  kStrExit = 627,
+  kStrPanoramaMarkingUnknown = 628,
   // The kit's own texts.
   kStrOk = 580,
   kStrSwitchLanguage = 581,
@@ -153,7 +155,7 @@ enum StringId : int {
   kStrSelectFilesTitle = 667,
   kStrMediaFilesFilter = 668,
   kStrAllFilesFilter = 669,
-  kStrConverterInputFilter = 670,
+  kStrOpenableFilesFilter = 670,  // the files the player and the converter open
   kStrVideoArea = 671,
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -22,6 +23,7 @@
 #include "app/capture_names.h"
 #include "app/output_folder.h"
 #include "calibration/input_check.h"
+#include "calibration/panorama_marking.h"
 #include "calibration/picture_limits.h"
 #include "calibration/spherical_metadata.h"
 #include "render/opengl_render.h"
@@ -46,18 +48,12 @@ constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 597;
 constexpr int kCaptionHeight = 30;
 constexpr int kControlHeight = 55;
-constexpr int kBarsHeight = 85;  // caption strip and control strip together
 constexpr int kResizeBorder = 5;
 constexpr int kPanelStripEnd = 60;  // the strip below the caption that offers the panel
 constexpr int kTimeDisplayMs = 500;
 constexpr int kPanelHideMs = 3000;
 constexpr int kImageStepMs = 25;
 constexpr int kWheelNotch = 120;
-// Patterns are separated by spaces: the file dialog takes "*.jpg;*.bmp" as
-// one pattern that no file matches, and would list nothing.
-const char* const kOpenFilter =
-    "Files (*.jpg *.bmp *.rm *.rmvb *.flv *.f4v *.avi *.3gp *.mp4 *.wmv *.mpeg *.mpga *.asf *.dat *.mov)"
-    ";;All Files (*)";
 
 ConverterLauncher& Launcher() {
   static ConverterLauncher launcher;
@@ -179,6 +175,11 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
         m_barsTimer.stop();
       }
       break;
+    case msg::kVideoPointerMoved:
+      if (m_bMaximised) {
+        RevealBarsAt(m_pVideo->mapTo(this, QPoint(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()))));
+      }
+      break;
     case msg::kCaptionLeave:
     case msg::kControlBarHover:
       if (m_bMaximised) m_barsTimer.start(kBarsHideMs, this);
@@ -263,7 +264,6 @@ void CDevuvOvezazDlg::OnCommand(uint32_t command) {
       if (!m_strCurFile.isEmpty()) m_player.SetRotation(static_cast<int>(command - msg::kCmdRotateNone) * 90);
       break;
     default:
-      // The menu's other items have no effect.
       break;
   }
 }
@@ -288,6 +288,7 @@ void CDevuvOvezazDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
       m_pBottom->SetTotalTime(QString::fromStdString(ui::FormatClock(0)));
       m_pFloat->Reset();
       m_player.SetUpsideDown(m_pFloat->DirectionState());
+      m_pBottom->SetPhotoShown(false);
       update();
       break;
     }
@@ -328,8 +329,11 @@ void CDevuvOvezazDlg::SetOpenFileChooser(std::function<QStringList(QWidget* pare
 }
 
 std::unique_ptr<QFileDialog> CDevuvOvezazDlg::CreateOpenDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, QString(), QString(), QString::fromLatin1(kOpenFilter));
+  auto dialog = std::make_unique<QFileDialog>(parent);
   dialog->setObjectName(QStringLiteral("openFileDialog"));
+  // Only the kinds the player opens (MP4 and MOV videos, JPEG photos); any
+  // other file is there under "All Files", for a video with another name.
+  dialog->setNameFilters({ui::LoadUiString(ui::kStrOpenableFilesFilter), ui::LoadUiString(ui::kStrAllFilesFilter)});
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   return dialog;
@@ -371,6 +375,8 @@ void CDevuvOvezazDlg::DropFiles(const QStringList& files) {
 
 void CDevuvOvezazDlg::PlayPauseReopen() {
   if (m_strCurFile.isEmpty()) return;
+  // A photo shown has nothing to play; reopening it would only reset its view.
+  if (m_bImage && FileShown()) return;
   switch (m_player.nState.load()) {
     case kStatePlaying:
       m_player.Pause();
@@ -417,6 +423,8 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
       text = ui::InputProblemText(problem, m_strCurFile, error);
     } else if (!PictureSizeAllowed(m_player.nWidth, m_player.nHeight) && m_player.nWidth > 0) {
       text = ui::LoadUiString(ui::kStrPictureTooLarge);
+    } else if (HasUnrecognisedPanoramaMarking(path.c_str())) {
+      text = ui::LoadUiString(ui::kStrPanoramaMarkingUnknown);
     }
     ui::UiMessageBox(this, text);
     return;
@@ -428,9 +436,12 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     return;
   }
   m_pFloat->SetUpForFile(m_player.eViewModes, m_bImage, m_player.nStartMode);
+  m_pBottom->SetPhotoShown(m_bImage);
   if (m_bImage) {
     m_imageTimer.start(kImageStepMs, this);
   } else {
+    // A new video plays, whatever the last one was doing: Record is ready.
+    m_pFloat->SetRecordEnabled(true);
     m_player.Play();
     m_player.SetEventSink(&PostPlayerEventToOwner);
     m_timeTimer.start(kTimeDisplayMs, this);
@@ -487,9 +498,16 @@ void CDevuvOvezazDlg::PlaceFloatPanel() {
   m_pFloat->LayoutButtons();
 }
 
+void CDevuvOvezazDlg::RevealBarsAt(QPoint p) {
+  if (p.y() < kCaptionHeight) ShowBars(true, m_pBottom->isVisible());
+  if (p.y() > height() - kControlHeight) ShowBars(m_pCaption->isVisible(), true);
+}
+
 void CDevuvOvezazDlg::ShowBars(bool caption, bool control) {
+  if (m_pCaption->isHidden() == !caption && m_pBottom->isHidden() == !control) return;
   m_pCaption->setVisible(caption);
   m_pBottom->setVisible(control);
+  Layout();
 }
 
 void CDevuvOvezazDlg::timerEvent(QTimerEvent* e) {
@@ -596,8 +614,12 @@ void CDevuvOvezazDlg::Layout() {
   const int w = width();
   const int h = height();
   m_pCaption->setGeometry(1, 1, w - 2, kCaptionHeight);
-  m_pVideo->setGeometry(0, kCaptionHeight, w, h - kBarsHeight);
   m_pBottom->setGeometry(1, h - kControlHeight - 1, w - 2, kControlHeight);
+  // The picture takes the strips of the bars the full screen has hidden
+  // (the video surface is a window of its own: a bar cannot lie over it).
+  const int top = m_pCaption->isHidden() ? 0 : kCaptionHeight;
+  const int bottom = m_pBottom->isHidden() ? h : h - kControlHeight;
+  m_pVideo->setGeometry(0, top, w, bottom - top);
   if (m_pFloat->isVisible()) PlaceFloatPanel();
 }
 
@@ -640,9 +662,10 @@ void CDevuvOvezazDlg::BuildMenu() {
     m_pMenu = menu;
   }
   m_pMenu->clear();
-  static_cast<CMyMenu*>(m_pMenu)->AppendStandardItems();
-  QAction* language = m_pMenu->addAction(ui::LoadUiString(ui::kStrLanguage));
-  language->setData(msg::kCmdLanguage);
+  // Only the items that act, in the interface language.
+  const std::pair<int, uint32_t> items[] = {
+      {ui::kStrOpenFile, msg::kCmdOpenFile}, {ui::kStrExit, msg::kCmdExit}, {ui::kStrLanguage, msg::kCmdLanguage}};
+  for (const auto& [text, command] : items) m_pMenu->addAction(ui::LoadUiString(text))->setData(command);
 }
 
 void CDevuvOvezazDlg::OpenLanguageDialog() {
@@ -684,6 +707,13 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   m_player.Redraw();
 }
 
+void CDevuvOvezazDlg::contextMenuEvent(QContextMenuEvent* e) {
+  // A right click anywhere in the window (the bars pass theirs on), with or
+  // without a file; the video surface sends its own.
+  OnCommand(msg::kCmdPopupMenu);
+  e->accept();
+}
+
 void CDevuvOvezazDlg::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) {
     const Qt::Edges edges = ResizeEdgesAt(e->position().toPoint());
@@ -707,10 +737,7 @@ void CDevuvOvezazDlg::mouseMoveEvent(QMouseEvent* e) {
   } else {
     unsetCursor();
   }
-  if (m_bMaximised) {
-    if (p.y() < kCaptionHeight) ShowBars(true, m_pBottom->isVisible());
-    if (p.y() > height() - kControlHeight) ShowBars(m_pCaption->isVisible(), true);
-  }
+  if (m_bMaximised) RevealBarsAt(p);
   if (p.y() >= kCaptionHeight && p.y() < kPanelStripEnd && m_pCaption->isVisible() && !m_bConverterOpen &&
       !m_pFloat->isVisible() && !m_bImage) {
     PostWindowMessage(this, msg::kShowPanel);

@@ -84,6 +84,7 @@ class CDevuvOvezazDlg : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
@@ -107,6 +108,9 @@ class CDevuvOvezazDlg : public QWidget {
   void HideFloatPanel();
   void PlaceFloatPanel();
   void ShowBars(bool caption, bool control);
+  // Full screen: the pointer near the top or the bottom edge (window
+  // coordinates) brings that bar back.
+  void RevealBarsAt(QPoint point);
   void BuildMenu();
   void OpenLanguageDialog();
   void TurnByKey(float yawDegrees, float pitchDegrees);
