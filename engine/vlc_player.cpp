@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "engine/engine_file_names.h"
 #include "engine/frame_path.h"
 #include "platform/folders.h"
+#include "platform/freed_memory.h"
 #include "platform/messages.h"
 #include "render/opengl_render.h"
 
@@ -99,6 +101,7 @@ int CVlcPlayer::Open(const std::string& path, bool bImage) {
     }
     if (hVideoWnd && !imgPlain.isNull()) hVideoWnd->ShowPlainImage(QImage());
     imgPlain = QImage();
+    ReturnFreedMemory();
   }
   return bImage ? OpenStillImage(path) : OpenVideo(path);
 }
@@ -165,7 +168,7 @@ int CVlcPlayer::OpenVideo(const std::string& path) {
     if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
   } else {
     pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
-    requests.bDrag = requests.bFling = false;
+    requests = ViewRequests();
     pRender->SetMode(nStartMode);
     requests.fZoomFov = CurrentFov();
   }
@@ -188,8 +191,26 @@ void CVlcPlayer::ConnectMediaPlayer() {
   table.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnEnginePosition, this);
 }
 
+namespace {
+// How long new pictures may still arrive after a pause, a seek or a frame
+// step: the engine's decoding and display queue, with room for a busy machine.
+constexpr int64_t kNewPictureGraceNs = 1'500'000'000;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void CVlcPlayer::DrawEveryPictureFor(int64_t nanoseconds) {
+  nDrawEveryPictureUntil.store(nanoseconds == INT64_MAX ? INT64_MAX : SteadyNow() + nanoseconds);
+}
+
+bool CVlcPlayer::MayShowNewPicture() const { return SteadyNow() < nDrawEveryPictureUntil.load(); }
+
 void CVlcPlayer::Play() {
   if (nState == kStateNothing || !pMediaPlayer) return;
+  DrawEveryPictureFor(INT64_MAX);
   table.libvlc_media_player_play(pMediaPlayer);
   nState = kStatePlaying;
   if (hVideoWnd) hVideoWnd->TakeFocus();
@@ -200,6 +221,7 @@ void CVlcPlayer::Pause() {
   if (pMediaPlayer) {
     table.libvlc_media_player_pause(pMediaPlayer);
     nState = kStatePaused;
+    DrawEveryPictureFor(kNewPictureGraceNs);
   }
   if (hVideoWnd) hVideoWnd->TakeFocus();
 }
@@ -209,6 +231,9 @@ void CVlcPlayer::Stop() {
   if (nState != kStateNothing && pMediaPlayer) {
     ReleaseMediaPlayer();
     nState = kStateStopped;
+    // The engine's decoder and output pools of the closed video are free
+    // now, but kept by the allocator: a stopped 4K clip would hold them.
+    ReturnFreedMemory();
   }
 }
 
@@ -253,6 +278,7 @@ void CVlcPlayer::SetMute(bool bMute) {
 
 void CVlcPlayer::SetPosition(int nPercent) {
   if (!pMediaPlayer) return;
+  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
 }
 
@@ -266,7 +292,11 @@ int64_t CVlcPlayer::GetLength() const {
 }
 
 void CVlcPlayer::NextFrame() {
-  if (pMediaPlayer) table.libvlc_media_player_next_frame(pMediaPlayer);
+  if (!pMediaPlayer) return;
+  // Stepping pauses the engine: the stepped picture is new, the ones after
+  // it are shown again.
+  DrawEveryPictureFor(kNewPictureGraceNs);
+  table.libvlc_media_player_next_frame(pMediaPlayer);
 }
 
 int CVlcPlayer::RestartWithOption(const std::string& option) {
@@ -285,6 +315,7 @@ int CVlcPlayer::RestartWithOption(const std::string& option) {
     return -1;
   }
   ConnectMediaPlayer();
+  DrawEveryPictureFor(paused ? kNewPictureGraceNs : INT64_MAX);
   table.libvlc_media_player_play(pMediaPlayer);
   if (length > 0 && time > 0)
     table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(time) / static_cast<float>(length));

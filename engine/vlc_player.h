@@ -120,6 +120,12 @@ class CVlcPlayer {
   void SetViewMode(int nMode);
   void SetUpsideDown(bool bUpsideDown);
 
+  // Video-output thread: whether the picture handed to the display callback
+  // may be one not drawn yet. A paused engine shows its last picture again
+  // and again; those are drawn only when the view moved. After a pause, a
+  // seek or a frame step new pictures may still come for a moment.
+  bool MayShowNewPicture() const;
+
   // Counters and hooks for tests, the benchmark and diagnostics.
   uint64_t FramesDrawn() const { return nFramesDrawn.load(std::memory_order_relaxed); }
   // Time spent in the display callback (upload, draw, swap), all frames.
@@ -194,6 +200,11 @@ class CVlcPlayer {
   std::string strRotation;     // media option turning the plain picture
   std::string strRecordOption;  // stream output of the engine recording
   bool bPlainVideo = false;    // the engine draws by itself
+  // Until when (steady clock, nanoseconds) every picture the engine shows
+  // is drawn: the far future while playing. Written on the user-interface
+  // thread, read on the video-output thread.
+  std::atomic<int64_t> nDrawEveryPictureUntil{INT64_MAX};
+  void DrawEveryPictureFor(int64_t nanoseconds);
   std::atomic<uint64_t> nFramesDrawn{0};
   std::atomic<uint64_t> nDisplayNs{0};
   FrameObserver pfnFrameObserver = nullptr;

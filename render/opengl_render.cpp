@@ -297,8 +297,11 @@ void COpenglRender::ReleaseGL() {
     if (nFragmentShader != -1) glDeleteShader(nFragmentShader);
   }
   nProgram = nVertexShader = nFragmentShader = -1;
-  // The texture goes with the context.
+  // The texture goes with the context, and a still picture's pixels with
+  // it: the next file loads its own.
   bHasTexture = false;
+  pImage.reset();
+  nImageBytes = 0;
   nAllocWidth = nAllocHeight = 0;
   pContext->Release();
   bInitialised = false;
@@ -406,6 +409,8 @@ void COpenglRender::RenderFrame(const void* pPixels) { DrawFrame(pPixels, false)
 
 bool COpenglRender::RedrawStillIfMoved() { return DrawFrame(nullptr, true); }
 
+bool COpenglRender::RedrawVideoIfMoved(const void* pPixels) { return DrawFrame(pPixels, true); }
+
 bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   if (nGLMajor < 2 || !bInitialised) return false;
   const int w = pContext->Width();
@@ -431,12 +436,12 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
     if (m) UpdateMatrices(*m, shown);
   }
   if (stepped) PostNotification(msg::kFrameDrawn);
-  // A still picture whose view stands still is not drawn again: the window
-  // keeps showing the last frame and the idle player costs nothing.
+  // A picture whose view stands still is not drawn again: the window keeps
+  // showing the last frame and the idle player costs nothing.
   const bool moved = resized || switched || bUVChanged || upsideDown != bDrawnUpsideDown ||
                      std::memcmp(mView, mDrawnView, sizeof mView) != 0 ||
                      std::memcmp(mProj, mDrawnProj, sizeof mProj) != 0;
-  if (bOnlyIfMoved && !moved && !bShotRequest.load()) return false;
+  if (bOnlyIfMoved && !moved && !bShotRequest.load() && !IsRecording()) return false;
   std::memcpy(mDrawnView, mView, sizeof mView);
   std::memcpy(mDrawnProj, mProj, sizeof mProj);
   bDrawnUpsideDown = upsideDown;

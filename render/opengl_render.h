@@ -85,11 +85,12 @@ class COpenglRender {
   void PrepareVideoFrame();
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
-  // Still image: steps the view and draws only when the picture would
-  // differ from the one shown (the view turned, zoomed, flung, the mode,
-  // direction or window size changed, or a screenshot is asked for).
-  // Returns whether it drew.
+  // Steps the view and draws only when the picture would differ from the
+  // one shown (the view turned, zoomed, flung, the mode, direction or
+  // window size changed, or a screenshot is asked for): a still image, or
+  // a paused video's picture shown again. Returns whether it drew.
   bool RedrawStillIfMoved();
+  bool RedrawVideoIfMoved(const void* pPixels);
 
   // Screen recording, from the user-interface thread. The drawn view is
   // read back after each frame that is due at the recording's rate and
