@@ -77,20 +77,25 @@ void CViewModes::EnterMode(int nMode) {
 
 void CViewModes::StepCamera(CShapeModel& m, int nMode, float* pView, float* pProj) const {
   m.Update(bUpsideDown);
+  const float yaw = bUpsideDown ? -m.GetYaw() : m.GetYaw();
+  ViewMatrices(m, nMode, yaw, m.GetPitch(), m.fFov, pView, pProj);
+}
+
+void ViewMatrices(const CShapeModel& m, int nMode, float fYaw, float fPitch, float fFov, float* pView,
+                  float* pProj) {
   IdentityM(pProj);
   if (nMode == kModePlanet) {
-    PerspectiveM(pProj, m.fFov, 1.0f, 0.001f, 80000.0f);
+    PerspectiveM(pProj, fFov, 1.0f, 0.001f, 80000.0f);
   } else {
-    PerspectiveM(pProj, m.fFov, 1.0f, m.fNear, 100.0f);
+    PerspectiveM(pProj, fFov, 1.0f, m.fNear, 100.0f);
   }
   IdentityM(pView);
   LookAtM(pView, 0.0f, 0.0f, m.fEyeZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   float rotation[16];
   float product[16];
-  RotateM(rotation, m.GetPitch(), 1.0f, 0.0f, 0.0f);
+  RotateM(rotation, fPitch, 1.0f, 0.0f, 0.0f);
   MultiplyM(product, pView, rotation);
-  const float yaw = bUpsideDown ? -m.GetYaw() : m.GetYaw();
-  RotateM(rotation, yaw, 0.0f, 1.0f, 0.0f);
+  RotateM(rotation, fYaw, 0.0f, 1.0f, 0.0f);
   MultiplyM(pView, product, rotation);
 }
 
