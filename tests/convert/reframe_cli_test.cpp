@@ -183,9 +183,27 @@ TEST(ReframeCliTest, RangeKeepsFramesTimesAndSoundAndMarksNothing) {
   EXPECT_NE(probe.output.find("Stitched:     no"), std::string::npos) << probe.output;
 }
 
+// A stitched panorama is reframed too: its front is where yaw 0 looks.
+TEST(ReframeCliTest, PanoramaSourceShowsItsFront) {
+  Scratch dir;
+  const std::string clip = SceneClip(dir, 640, 1);
+  const CliRun stitched = RunCli({"convert", clip, "--output-dir", dir.dir, "--quality", "high"});
+  ASSERT_EQ(stitched.status, 0) << stitched.output;
+  std::string panorama = stitched.output;
+  while (!panorama.empty() && panorama.back() == '\n') panorama.pop_back();
+  panorama = panorama.substr(panorama.rfind('\n') + 1);
+  const CliRun run = RunCli({"reframe", panorama, dir / "flat.mp4", "--key", "0,0,0,80", "--size", "320x180",
+                             "--quality", "high", "--end", "0.2"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<uint8_t> f = FrameRgb(dir / "flat.mp4", 0, dir / "first");
+  ASSERT_EQ(f.size(), size_t(320 * 180 * 3));
+  const uint8_t* p = f.data() + (size_t(90) * 320 + 160) * 3;
+  EXPECT_TRUE(p[0] > 180 && p[1] < 80 && p[2] < 80) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+}
+
 TEST(ReframeCliTest, StopsAndFailuresLeaveNothing) {
   Scratch dir;
-  const std::string clip = SceneClip(dir, 1280, 8);
+  const std::string clip = SceneClip(dir, 1280, 5);
   const std::set<std::string> before = Everything(dir.dir);
 
   // A path file the reader refuses, and keys no mode takes.
@@ -212,7 +230,7 @@ TEST(ReframeCliTest, StopsAndFailuresLeaveNothing) {
   EXPECT_EQ(Everything(dir.dir), before);
 
   // Ctrl-C in the middle: exit 130, no output, no temporary file.
-  const int pid = StartCli({"reframe", clip, dir / "stopped.mp4", "--key", "0,270,0,90", "--key", "8,90,0,60",
+  const int pid = StartCli({"reframe", clip, dir / "stopped.mp4", "--key", "0,270,0,90", "--key", "5,90,0,60",
                             "--size", "1920x1080"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(pid, SIGINT);
