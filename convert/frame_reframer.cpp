@@ -8,7 +8,7 @@
 #include "calibration/camera_types.h"
 #include "calibration/lens_records.h"
 #include "calibration/spherical_metadata.h"
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 #include "keyframes/path_json.h"
 #include "reframe/view_lattice.h"
 

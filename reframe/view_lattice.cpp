@@ -6,10 +6,9 @@
 #include <numbers>
 
 #include "calibration/calibration_codes.h"
-#include "calibration/lens_tables.h"
 #include "jpeg/jpeg_codec.h"
-#include "render/view_modes.h"
 #include "stitch/strip_workers.h"
+#include "view/ball_camera.h"
 
 namespace kuvo::reframe {
 
@@ -54,8 +53,8 @@ struct ViewLattice::Impl {
   keyframes::PathMode mode = keyframes::PathMode::kTile;
   int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
   DualFisheyeGeometry geometry;
-  // The player's mesh of the mode: its camera distance, near plane and radius.
-  std::unique_ptr<CViewModes> views;
+  // The player's camera of the mode for this kind of picture.
+  BallCamera camera{};
   Rays rays{};
   stitch::LatticeMaps maps;
   stitch::StripWorkers workers;
@@ -87,13 +86,9 @@ struct ViewLattice::Impl {
     sourceHeight = sh;
     width = ow;
     height = oh;
-    views = std::make_unique<CViewModes>(std::hypot(float(ow), float(oh)));
-    // The ball's camera depends only on the camera type and frame shape.
-    static const std::vector<float> noTable(kDualTableFloats, 0.0f);
-    views->BuildModels(k == SourceKind::kDualFisheye ? kCameraDualFisheye : 0, sw, sh, noTable.data(),
-                       noTable.data());
-    const float* v = views->Ball(kModeTile).pVertices.get();
-    rays.radius = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+    camera = BallCameraOf(k == SourceKind::kDualFisheye,
+                          m == keyframes::PathMode::kPlanet ? BallView::kPlanet : BallView::kTile);
+    rays.radius = camera.radius;
     maps.sourceWidth = sw;
     maps.sourceHeight = sh;
     maps.width = ow;
@@ -131,9 +126,9 @@ struct ViewLattice::Impl {
   }
 
   void SetCamera(const keyframes::CameraView& view) {
-    const int nMode = mode == keyframes::PathMode::kPlanet ? kModePlanet : kModeTile;
     float matView[16], matProj[16];
-    ViewMatrices(views->Ball(nMode), nMode, float(view.yaw), float(view.pitch), float(view.fov), matView, matProj);
+    CameraMatrices(camera.eyeZ, camera.nearPlane, camera.farPlane, float(view.yaw), float(view.pitch),
+                   float(view.fov), matView, matProj);
     for (int j = 0; j < 3; ++j) {
       rays.origin[j] = 0;
       for (int i = 0; i < 3; ++i) {
@@ -143,10 +138,10 @@ struct ViewLattice::Impl {
     }
     rays.tanX = 1.0 / matProj[0];
     rays.tanY = 1.0 / matProj[5];
-    const Viewport vp = ComputeViewport(nMode, width, height, false);
+    const SquareViewport vp = CentredSquare(width, height);
     rays.viewportX = vp.x;
     rays.viewportY = vp.y;
-    rays.side = vp.width;
+    rays.side = vp.side;
     rays.height = height;
   }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The flat picture of one view of a 360 frame, built the way the player
-// draws it (same meshes' camera, same lens tables' geometry, same seam
-// blend) but without a display: for every view a lattice over the output
+// draws it (same camera, same lens tables' geometry, same seam blend) but without a display: for every view a lattice over the output
 // picture holds the source position of each node, and the stitcher's
 // lattice kernel samples the frame bilinearly between them.
 //

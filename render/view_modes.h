@@ -77,12 +77,6 @@ class CViewModes {
   std::array<std::unique_ptr<CShapeModel>, kMeshModeCount> apModels;
 };
 
-// The projection and model-view matrices of mesh m shown in nMode with the
-// given camera, as the per-frame step makes them (the yaw already turned
-// for an upside-down camera). Offline renderers take their rays from these.
-void ViewMatrices(const CShapeModel& m, int nMode, float fYaw, float fPitch, float fFov, float* pView,
-                  float* pProj);
-
 // Applies and clears pending zoom, drag and fling requests on mesh m.
 // fDiagonal is the video window's current diagonal in pixels.
 void ApplyViewInput(CShapeModel& m, int nMode, ViewRequests& requests, float fDiagonal);
