@@ -265,7 +265,9 @@ struct ViewLattice::Impl {
   }
 
   // Runs of every row: the lens each sample reads, the back lens mixed in
-  // across the seam band, and the samples no lens sees.
+  // across the seam band, and the samples no lens sees. Cells wholly on one
+  // side of the band are taken whole; only cells the band or the sphere's
+  // rim crosses are looked at sample by sample.
   void MakeRuns(PlaneState& p, stitch::LatticePlane& plane) {
     plane.runs.clear();
     plane.weights.clear();
@@ -273,12 +275,35 @@ struct ViewLattice::Impl {
     p.misses.clear();
     p.rowMisses.assign(1, 0);
     const int cellsX = p.columns - 1;
-    std::vector<int8_t> lensOf(p.width);
-    std::vector<uint8_t> weight(p.width);  // 0: plain; else the back lens's weight
-    std::vector<uint8_t> seen(p.width);
+    std::vector<stitch::LatticeRun> mixed;
     for (int y = 0; y < p.height; ++y) {
       const int r = y / kStep;
       const double t = double(y % kStep) / kStep;
+      mixed.clear();
+      int runLens = -1, runStart = 0, mixStart = -1, missStart = -1;
+      // One sample (or a whole cell) of lens `lens`, mixed with `w` (0: plain), seen or not.
+      auto put = [&](int x0, int x1, int lens, int w, bool hit) {
+        if (lens != runLens) {
+          if (runLens >= 0) plane.runs.push_back({runStart, x0, runLens, -1});
+          runLens = lens;
+          runStart = x0;
+        }
+        if (w && mixStart < 0) {
+          mixStart = x0;
+          mixed.push_back({x0, x0, kLensB, int(plane.weights.size())});
+        }
+        if (!w && mixStart >= 0) {
+          mixed.back().x1 = x0;
+          mixStart = -1;
+        }
+        if (w) plane.weights.push_back(uint8_t(w));
+        if (!hit && missStart < 0) missStart = x0;
+        if (hit && missStart >= 0) {
+          p.misses.push_back({y, missStart, x0});
+          missStart = -1;
+        }
+        (void)x1;
+      };
       for (int k = 0; k * kStep < p.width; ++k) {
         const int x0 = k * kStep, x1 = std::min(x0 + kStep, p.width);
         const int32_t exact = p.exactOf[size_t(r) * cellsX + k];
@@ -286,6 +311,17 @@ struct ViewLattice::Impl {
         const Sample& b = p.nodes[size_t(r) * p.columns + k + 1];
         const Sample& c = p.nodes[size_t(r + 1) * p.columns + k];
         const Sample& d = p.nodes[size_t(r + 1) * p.columns + k + 1];
+        if (exact < 0) {
+          if (kind == SourceKind::kPanorama) {
+            put(x0, x1, 0, 0, true);
+            continue;
+          }
+          const double lo = std::min({a.seam, b.seam, c.seam, d.seam}), hi = std::max({a.seam, b.seam, c.seam, d.seam});
+          if (Alpha(lo) <= 0 || Alpha(hi) >= 1) {
+            put(x0, x1, Alpha(lo) <= 0 ? kLensA : kLensB, 0, true);
+            continue;
+          }
+        }
         for (int x = x0; x < x1; ++x) {
           double seam;
           bool hit = true;
@@ -297,45 +333,18 @@ struct ViewLattice::Impl {
             const double u = double(x - x0) / kStep;
             seam = (a.seam * (1 - u) + b.seam * u) * (1 - t) + (c.seam * (1 - u) + d.seam * u) * t;
           }
-          seen[x] = hit;
           if (kind == SourceKind::kPanorama || !hit) {
-            lensOf[x] = 0;
-            weight[x] = 0;
+            put(x, x + 1, 0, 0, hit);
             continue;
           }
           const double alpha = Alpha(seam);
-          lensOf[x] = alpha >= 1 ? kLensB : kLensA;
-          weight[x] = alpha <= 0 || alpha >= 1 ? 0 : uint8_t(std::clamp(std::lround(alpha * 256), 1L, 255L));
+          const int w = alpha <= 0 || alpha >= 1 ? 0 : int(std::clamp(std::lround(alpha * 256), 1L, 255L));
+          put(x, x + 1, alpha >= 1 ? kLensB : kLensA, w, true);
         }
       }
-      for (int x = 0; x < p.width;) {
-        int end = x + 1;
-        while (end < p.width && lensOf[end] == lensOf[x]) ++end;
-        plane.runs.push_back({x, end, lensOf[x], -1});
-        x = end;
-      }
-      for (int x = 0; x < p.width;) {
-        if (!weight[x]) {
-          ++x;
-          continue;
-        }
-        int end = x + 1;
-        while (end < p.width && weight[end]) ++end;
-        plane.runs.push_back({x, end, kLensB, int(plane.weights.size())});
-        plane.weights.insert(plane.weights.end(), weight.begin() + x, weight.begin() + end);
-        x = end;
-      }
+      put(p.width, p.width, -2, 0, true);  // closes the open runs
+      plane.runs.insert(plane.runs.end(), mixed.begin(), mixed.end());
       plane.rowRuns.push_back(uint32_t(plane.runs.size()));
-      for (int x = 0; x < p.width;) {
-        if (seen[x]) {
-          ++x;
-          continue;
-        }
-        int end = x + 1;
-        while (end < p.width && !seen[end]) ++end;
-        p.misses.push_back({y, x, end});
-        x = end;
-      }
       p.rowMisses.push_back(uint32_t(p.misses.size()));
     }
   }
