@@ -14,8 +14,9 @@ namespace kuvo {
 namespace {
 
 // A hostile file may hold millions of tiny boxes: the search gives up
-// rather than read them all.
-constexpr int kMaxBoxesPerLevel = 1024;
+// after this many headers in all (a camera's file has below a hundred on
+// the path it takes).
+constexpr int kMaxBoxesRead = 4096;
 // The fields a visual sample entry keeps before its child boxes.
 constexpr uint64_t kVisualSampleEntryFields = 78;
 // Version, flags and entry count of "stsd" before its entries.
@@ -26,11 +27,13 @@ constexpr uint32_t kSampleTablePath[] = {FourCC("moov"), FourCC("trak"), FourCC(
 constexpr int kSampleEntryLevel = 6;
 
 // Visits the boxes in [begin, end) until `visit` (type, body start, box end)
-// answers true; false when none did or the boxes cannot be read.
+// answers true; false when none did, the boxes cannot be read or `budget`
+// headers have been read (it counts down across the whole search).
 template <typename Visit>
-bool AnyBox(const InputFile& file, uint64_t begin, uint64_t end, Visit&& visit) {
+bool AnyBox(const InputFile& file, uint64_t begin, uint64_t end, int* budget, Visit&& visit) {
   uint64_t position = begin;
-  for (int n = 0; n < kMaxBoxesPerLevel && position < end && end - position >= 8; ++n) {
+  while (position < end && end - position >= 8) {
+    if (--*budget < 0) return false;
     uint8_t header[16];
     size_t have = 8;
     if (!file.ReadAt(position, header, 8)) return false;
@@ -48,16 +51,16 @@ bool AnyBox(const InputFile& file, uint64_t begin, uint64_t end, Visit&& visit) 
 }
 
 // moov / trak / mdia / minf / stbl / stsd / a sample entry / sv3d or st3d.
-bool HasSphericalV2Boxes(const InputFile& file, uint64_t begin, uint64_t end, int level) {
-  return AnyBox(file, begin, end, [&](uint32_t type, uint64_t body, uint64_t stop) {
+bool HasSphericalV2Boxes(const InputFile& file, uint64_t begin, uint64_t end, int level, int* budget) {
+  return AnyBox(file, begin, end, budget, [&](uint32_t type, uint64_t body, uint64_t stop) {
     if (level < kSampleEntryLevel) {
       const uint64_t skip = type == FourCC("stsd") ? kStsdFields : 0;
       return type == kSampleTablePath[level] && body + skip <= stop &&
-             HasSphericalV2Boxes(file, body + skip, stop, level + 1);
+             HasSphericalV2Boxes(file, body + skip, stop, level + 1, budget);
     }
     if (level == kSampleEntryLevel) {
       return body + kVisualSampleEntryFields <= stop &&
-             HasSphericalV2Boxes(file, body + kVisualSampleEntryFields, stop, level + 1);
+             HasSphericalV2Boxes(file, body + kVisualSampleEntryFields, stop, level + 1, budget);
     }
     return type == FourCC("sv3d") || type == FourCC("st3d");
   });
@@ -69,7 +72,8 @@ bool Mp4MarkingUnrecognised(const char* path) {
     return IsSphericalPayloadStitched(payload.data(), static_cast<size_t>(payload.lSize)) == 0;
   }
   InputFile file;
-  return file.Open(path) && HasSphericalV2Boxes(file, 0, file.Size(), 0);
+  int budget = kMaxBoxesRead;
+  return file.Open(path) && HasSphericalV2Boxes(file, 0, file.Size(), 0, &budget);
 }
 
 bool JpegMarkingUnrecognised(const char* path) {
