@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::exporter {
 
