@@ -18,6 +18,10 @@ stage="$build/package-root"
 deb="$build/${package}_${version}_${arch}.deb"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >/dev/null
+# What the compiler notes about itself has no use on a user's machine.
+for elf in "$stage"/usr/bin/* "$stage"/usr/lib/kuvo-player/*; do
+  objcopy --remove-section=.comment --remove-section=.note "$elf"
+done
 
 # Debian's places and forms: compressed manual pages and changelog,
 # directories 0755, files 0644, programs 0755.
