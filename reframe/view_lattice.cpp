@@ -203,47 +203,63 @@ struct ViewLattice::Impl {
 
   double LumaOf(int planeIndex, const PlaneState& p) const { return p.chroma ? 2.0 * planeIndex + 0.5 : planeIndex; }
 
-  void BuildPlane(PlaneState& p, stitch::LatticePlane& plane) {
-    const size_t n = size_t(p.columns) * p.rows;
-    p.nodes.resize(n);
+  // Both planes' nodes in one hand-out to the cores per step: each hand-out
+  // waits for every helper, which on a loaded machine costs more than the
+  // work of a small step.
+  void BuildPlanes() {
+    PlaneState* both[2] = {&planes[0], &planes[1]};
+    for (PlaneState* p : both) p->nodes.resize(size_t(p->columns) * p->rows);
+    const int lumaRows = planes[0].rows, rows = lumaRows + planes[1].rows;
+    auto row = [&](int i, PlaneState** p) {
+      *p = both[i < lumaRows ? 0 : 1];
+      return i < lumaRows ? i : i - lumaRows;
+    };
     // Where each node falls first; then, for a dual fisheye, only the lenses
     // the cells around a node read (a cell reads a lens when one of its
     // corners is not wholly the other lens's).
     const bool dual = kind == SourceKind::kDualFisheye;
-    auto node = [&](int r) {
-      for (int k = 0; k < p.columns; ++k) {
-        p.nodes[size_t(r) * p.columns + k] = At(LumaOf(k * kStep, p), LumaOf(r * kStep, p), p.chroma, dual ? 0 : 3);
+    auto node = [&](int i) {
+      PlaneState* p;
+      const int r = row(i, &p);
+      for (int k = 0; k < p->columns; ++k) {
+        p->nodes[size_t(r) * p->columns + k] = At(LumaOf(k * kStep, *p), LumaOf(r * kStep, *p), p->chroma, dual ? 0 : 3);
       }
     };
-    workers.Run(p.rows, node);
+    workers.Run(rows, node);
     if (dual) {
-      auto lenses = [&](int r) {
-        for (int k = 0; k < p.columns; ++k) {
+      auto lenses = [&](int i) {
+        PlaneState* p;
+        const int r = row(i, &p);
+        for (int k = 0; k < p->columns; ++k) {
           int need = 0;
-          for (int nr = std::max(r - 1, 0); nr <= std::min(r + 1, p.rows - 1); ++nr)
-            for (int nk = std::max(k - 1, 0); nk <= std::min(k + 1, p.columns - 1); ++nk) {
-              const Sample& s = p.nodes[size_t(nr) * p.columns + nk];
+          for (int nr = std::max(r - 1, 0); nr <= std::min(r + 1, p->rows - 1); ++nr)
+            for (int nk = std::max(k - 1, 0); nk <= std::min(k + 1, p->columns - 1); ++nk) {
+              const Sample& s = p->nodes[size_t(nr) * p->columns + nk];
               if (!s.hit) continue;
               const double alpha = Alpha(s.seam);
               if (alpha < 1) need |= 1 << kLensA;
               if (alpha > 0) need |= 1 << kLensB;
             }
-          Sample& s = p.nodes[size_t(r) * p.columns + k];
-          if (s.hit) Project(&s, p.chroma, need);
+          Sample& s = p->nodes[size_t(r) * p->columns + k];
+          if (s.hit) Project(&s, p->chroma, need);
         }
       };
-      workers.Run(p.rows, lenses);
+      workers.Run(rows, lenses);
     }
-    const int lenses = kind == SourceKind::kDualFisheye ? 2 : 1;
-    for (int lens = 0; lens < lenses; ++lens) {
-      stitch::LatticeLens& l = plane.lenses[lens];
-      for (size_t i = 0; i < n; ++i) {
-        l.x[i] = p.nodes[i].x[lens];
-        l.y[i] = p.nodes[i].y[lens];
+    for (int c = 0; c < 2; ++c) {
+      PlaneState& p = planes[c];
+      stitch::LatticePlane& plane = c ? maps.chroma : maps.luma;
+      const size_t n = p.nodes.size();
+      for (int lens = 0; lens < (dual ? 2 : 1); ++lens) {
+        stitch::LatticeLens& l = plane.lenses[lens];
+        for (size_t i = 0; i < n; ++i) {
+          l.x[i] = p.nodes[i].x[lens];
+          l.y[i] = p.nodes[i].y[lens];
+        }
       }
+      FindExactCells(p, plane);
+      MakeRuns(p, plane);
     }
-    FindExactCells(p, plane);
-    MakeRuns(p, plane);
   }
 
   // Cells with a corner that misses the sphere, and panorama cells across
@@ -279,7 +295,7 @@ struct ViewLattice::Impl {
               At(LumaOf(k * kStep + x, p), LumaOf(r * kStep + j, p), p.chroma);
         }
     };
-    workers.Run(int(p.exactCells.size()), cell);
+    if (!p.exactCells.empty()) workers.Run(int(p.exactCells.size()), cell);
     const int lenses = kind == SourceKind::kDualFisheye ? 2 : 1;
     for (int lens = 0; lens < lenses; ++lens) {
       stitch::LatticeLens& l = plane.lenses[lens];
@@ -408,8 +424,7 @@ int ViewLattice::InitPanorama(int sourceWidth, int sourceHeight, int outputWidth
 
 void ViewLattice::Build(const keyframes::CameraView& view) {
   m_impl->SetCamera(view);
-  m_impl->BuildPlane(m_impl->planes[0], m_impl->maps.luma);
-  m_impl->BuildPlane(m_impl->planes[1], m_impl->maps.chroma);
+  m_impl->BuildPlanes();
 }
 
 void ViewLattice::Render(const stitch::SourcePicture& source, const stitch::DestinationPicture& destination) {
