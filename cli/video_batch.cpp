@@ -9,7 +9,7 @@
 #include "cli/batch_shared.h"
 #include "cli/json_text.h"
 #include "cli/library_job.h"
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::cli {
 namespace {
@@ -61,6 +61,9 @@ const char* StateOf(const Video& v) {
 int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::string>& inputs,
                       const ConvertSettings& settings, bool json) {
   if (!CheckOutputFolder("convert", outputDir)) return 1;
+  // A stop signal from here on ends the batch in order: the job in progress
+  // leaves nothing, the names claimed for the rest are given back.
+  const StopSignalGuard signals;
   const std::string folder = outputDir.back() == '/' ? outputDir : outputDir + '/';
   const JsonLines lines(json);
   const size_t total = inputs.size();
@@ -96,6 +99,7 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
   int stopSignal = 0;
   for (size_t i = 0; i < total; ++i) {
     Video& v = videos[i];
+    if (!stopSignal) stopSignal = StopSignalGuard::Seen();
     if (stopSignal) {
       // Stopped: the names claimed for the videos not started go back.
       if (v.failure.empty()) {
