@@ -109,8 +109,9 @@ class CVlcPlayer {
   // Applies the pending view requests, then redraws a still image when its
   // view moved.
   void Refresh();
-  // The same, but a still image is drawn in any case (its window was
-  // uncovered or repainted).
+  // The same, but the picture is drawn in any case (its window was
+  // uncovered or repainted): a still image at once, a paused video's
+  // picture when the engine shows it next.
   void Redraw();
   void SetZoom(int nDirection);
   void SetDrag(float dx, float dy);

@@ -34,6 +34,8 @@ void CVlcPlayer::Refresh() {
 
 void CVlcPlayer::Redraw() {
   if (!pRender) return;
+  // A paused video's picture is drawn again at the engine's next showing.
+  if (!bImageMode) pRender->RequestRedraw();
   pRender->ApplyViewInput(requests, VideoDiagonal());
   if (bImageMode && pRender->NGLMajor() >= 2) pRender->RenderFrame(nullptr);
 }

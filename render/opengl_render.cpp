@@ -429,7 +429,8 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   const bool moved = resized || switched || bUVChanged || upsideDown != bDrawnUpsideDown ||
                      std::memcmp(mView, mDrawnView, sizeof mView) != 0 ||
                      std::memcmp(mProj, mDrawnProj, sizeof mProj) != 0;
-  if (bOnlyIfMoved && !moved && !bShotRequest.load() && !IsRecording()) return false;
+  const bool asked = bRedrawRequest.exchange(false);
+  if (bOnlyIfMoved && !moved && !asked && !bShotRequest.load() && !IsRecording()) return false;
   std::memcpy(mDrawnView, mView, sizeof mView);
   std::memcpy(mDrawnProj, mProj, sizeof mProj);
   bDrawnUpsideDown = upsideDown;

@@ -93,6 +93,9 @@ class COpenglRender {
   // a paused video's picture shown again. Returns whether it drew.
   bool RedrawStillIfMoved();
   bool RedrawVideoIfMoved(const void* pPixels);
+  // User-interface thread: the next of those draws in any case (the window
+  // was uncovered and shows what covered it).
+  void RequestRedraw() { bRedrawRequest.store(true); }
 
   // Screen recording, from the user-interface thread. The drawn view is
   // read back after each frame that is due at the recording's rate and
@@ -140,6 +143,7 @@ class COpenglRender {
   std::mutex shotLock;  // guards strShotPath
   std::string strShotPath;
   std::atomic<bool> bShotRequest{false};
+  std::atomic<bool> bRedrawRequest{false};
 
   // Serialises StartRecord, StopRecord and the per-frame capture: they share
   // the recorder and the capture buffer.
