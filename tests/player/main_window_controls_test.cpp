@@ -653,9 +653,14 @@ TEST_F(MainWindowControls, PausedVideoIsRedrawnOnlyWhenTheViewMoves) {
   Pump(1000);
   EXPECT_EQ(window->Player().FramesDrawn(), still);
 
+  // Uncovered (a window closed over it): drawn once more.
+  window->VideoArea()->OnExposed();
+  EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > still; }, 3000));
+  Pump(500);
+  const uint64_t exposed = window->Player().FramesDrawn();
   float drag[2] = {200.0f, 0.0f};
   SendWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(drag));
-  EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > still; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > exposed; }, 3000));
   // A screenshot of the paused picture is still taken.
   PostWindowMessage(window.get(), msg::kSnapShot);
   EXPECT_TRUE(WaitFor([&] { return boxes.size() == 1; }, 5000)) << boxes.join("|").toStdString();
