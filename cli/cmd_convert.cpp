@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -121,6 +122,8 @@ int RunConvert(int argc, char** argv) {
       if (check.tableResult >= 1000) {
         std::fprintf(stderr, "kuvo-cli convert: %s: the calibration record cannot be used: result %d: %s\n",
                      input.c_str(), check.tableResult, DescribeCalibrationResult(check.tableResult));
+      } else if (!check.refusal.empty()) {
+        std::fprintf(stderr, "kuvo-cli convert: %s: %s\n", input.c_str(), check.refusal.c_str());
       } else if (check.tooLarge) {
         std::fprintf(stderr, "kuvo-cli convert: %s: frames of %d x %d are larger than the program takes\n",
                      input.c_str(), check.width, check.height);
@@ -155,19 +158,20 @@ int RunConvert(int argc, char** argv) {
   range = exporter::WidenShortRange(range);
 
   if (outputDir.empty()) outputDir = app::LoadOutputFolder();
-  const std::string output = exporter::BuildOutputName(outputDir, input, exporter::OutputKind::kVideo);
-  if (output.empty()) {
-    std::fprintf(stderr, "kuvo-cli convert: no output name is free in %s\n", outputDir.c_str());
-    return 1;
-  }
-
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
   exporter::LibraryJob job;
+  // Claimed before the work: a second convert started meanwhile takes the
+  // next number, and the library's finished file replaces only our claim.
+  job.claim = std::make_shared<OutputNameClaim>();
+  std::string why;
+  const std::string output =
+      exporter::ClaimOutputName(outputDir, input, exporter::OutputKind::kVideo, job.claim.get(), &why);
+  if (output.empty()) {
+    std::fprintf(stderr, "kuvo-cli convert: %s\n", why.c_str());
+    return 1;
+  }
   job.arguments = exporter::BuildConvertArguments(LibraryPath(input), LibraryPath(output), range, quality, streamCopy);
-  // The name was free when it was picked; a file that takes it meanwhile is
-  // not replaced.
-  job.arguments.insert(job.arguments.begin() + 1, "-n");
   job.rotation = rotation;
   job.highQuality = exporter::HighQualityFlag(quality, streamCopy);
   job.outputPath = output;

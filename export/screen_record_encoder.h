@@ -40,6 +40,9 @@ enum ScreenRecordResult : int {
   kRecordNothingRecorded = -9,
 };
 
+// Plain words for an OpenRecording or CloseRecording result.
+std::string DescribeRecordResult(int code);
+
 // What a recording did, for the end-of-recording line and the benchmark.
 struct ScreenRecordStats {
   uint64_t nPushed = 0;    // pictures accepted by PushFrame
@@ -84,6 +87,9 @@ class ScreenRecordEncoder {
   float FrameRate() const { return m_params.fFrameRate; }
   ScreenRecordStats Stats() const;
   const std::string& OutputPath() const { return m_outputPath; }
+  // Why the last OpenRecording or CloseRecording failed: what the system
+  // said about the output file, or what the result code means.
+  const std::string& Problem() const { return m_problem; }
 
  private:
   struct FrameRecord {
@@ -123,6 +129,9 @@ class ScreenRecordEncoder {
   std::unique_ptr<Mp4SideFile> m_side;
   std::unique_ptr<Mp4Writer> m_writer;
   std::string m_outputPath;
+  std::string m_problem;
+  void NoteProblem(int rc);
+  int GiveUp(int rc);  // NoteProblem, ReleaseAll, rc
   uint32_t m_outVideo = 0;
   uint32_t m_outAudio = 0;
   bool m_bConfigSet = false;
