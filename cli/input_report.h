@@ -8,6 +8,9 @@
 
 namespace kuvo::cli {
 
+// Why the input cannot be used, or empty when it can.
+std::string InputProblemText(const std::string& path, MediaKind expected);
+
 // Prints "kuvo-cli COMMAND: PATH: reason" to the standard error and returns
 // false when the input cannot be used; `expected` kUnknown takes either kind.
 bool ReportInputProblem(const char* command, const std::string& path, MediaKind expected);

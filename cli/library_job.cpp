@@ -25,6 +25,8 @@ void OnStopSignal(int sig) {
   gStopSignal.compare_exchange_strong(expected, sig);
 }
 
+}  // namespace
+
 const char* ResultText(int result) {
   switch (result) {
     case KUVO_CONVERT_ERR_ARGUMENTS: return "the conversion library refused the arguments";
@@ -46,6 +48,8 @@ const char* ResultText(int result) {
     default: return "Failed to convert.";
   }
 }
+
+namespace {
 
 // "[#########...........]  42.50%  time left 00:01:23"
 void DrawProgress(float percent, double elapsedSeconds) {
@@ -82,7 +86,8 @@ exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table) {
   return calls;
 }
 
-int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
+WatchedJob WatchLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job,
+                           const std::function<void(float percent)>& tick) {
   // Any of these stops the job the way the window's Stop button does: the
   // library removes its unfinished output, the output's name is untouched.
   struct sigaction action = {};
@@ -92,40 +97,49 @@ int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
   gStopSignal.store(0);
   for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &action, &previous[i]);
 
+  WatchedJob watched;
   exporter::LibraryJobRunner runner(ConversionCallsOf(table));
-  exporter::JobResult result;
   std::atomic<bool> done{false};
-  const bool started = runner.Start(std::move(job), [&](const exporter::JobResult& r) {
-    result = r;
+  watched.started = runner.Start(std::move(job), [&](const exporter::JobResult& r) {
+    watched.result = r;
     done.store(true);
   });
-  if (!started) {
-    std::fprintf(stderr, "kuvo-cli: the conversion library is not available\n");
-    return 1;
-  }
-
-  const bool terminal = isatty(STDERR_FILENO);
-  const auto start = std::chrono::steady_clock::now();
   bool stopSent = false;
-  while (!done.load()) {
+  while (watched.started && !done.load()) {
     if (gStopSignal.load() && !stopSent) {
       runner.Stop();
       stopSent = true;
     }
-    if (terminal) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      DrawProgress(runner.Progress(), elapsed);
-    }
+    if (tick) tick(runner.Progress());
     runner.WaitIdle(std::chrono::milliseconds(100));
   }
   for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
+  if (watched.result.outcome == exporter::JobOutcome::kStopped)
+    watched.stopSignal = gStopSignal.load() ? gStopSignal.load() : SIGINT;
+  return watched;
+}
+
+int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
+  const bool terminal = isatty(STDERR_FILENO);
+  const auto start = std::chrono::steady_clock::now();
+  std::function<void(float)> draw;
+  if (terminal)
+    draw = [&](float percent) {
+      DrawProgress(percent, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+  const WatchedJob watched = WatchLibraryJob(table, std::move(job), draw);
+  if (!watched.started) {
+    std::fprintf(stderr, "kuvo-cli: the conversion library is not available\n");
+    return 1;
+  }
+  const exporter::JobResult& result = watched.result;
   if (terminal) {
     if (result.outcome == exporter::JobOutcome::kDone) DrawProgress(100, 0);
     std::fputc('\n', stderr);
   }
 
   if (result.outcome == exporter::JobOutcome::kStopped) {
-    const int sig = gStopSignal.load() ? gStopSignal.load() : SIGINT;
+    const int sig = watched.stopSignal;
     std::fprintf(stderr, "kuvo-cli: stopped (%s); nothing was written to %s\n", strsignal(sig),
                  result.outputPath.c_str());
     return 128 + sig;

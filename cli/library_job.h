@@ -3,6 +3,7 @@
 // the program does, shows progress with the time left on a terminal, and
 // turns Ctrl-C (and TERM, HUP, QUIT) into stop_transcoding; the library
 // leaves nothing under the output's name.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table);
 // exit status: 0 (the output path is printed last), 1 on failure (with the
 // library's result), 3 when the output was written but the input ended
 // early (the path is printed too), 128 + the signal when a signal stopped it.
+// The library's result in words.
+const char* ResultText(int result);
+
+struct WatchedJob {
+  bool started = false;  // false: the library could not take the job
+  exporter::JobResult result;
+  int stopSignal = 0;  // the signal that stopped it, when one did
+};
+
+// Runs the job on the converter's job worker and waits, calling `tick`
+// (when given) with the progress about ten times a second; INT, TERM, HUP
+// and QUIT stop the job while it runs.
+WatchedJob WatchLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job,
+                           const std::function<void(float percent)>& tick);
+
 int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job);
 
 }  // namespace kuvo::cli

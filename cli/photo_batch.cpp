@@ -1,18 +1,11 @@
 #include "cli/photo_batch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "export/output_name.h"
+#include "cli/batch_shared.h"
 #include "jpeg/jpeg_codec.h"
 #include "stitch/stitch_jpeg.h"
 
@@ -28,43 +21,14 @@ struct Outcome {
   OutputNameClaim claim;
 };
 
-class ProgressLine {
- public:
-  explicit ProgressLine(size_t total) : total_(total), terminal_(::isatty(STDERR_FILENO)) {}
-  void Done(const std::string& name) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ++done_;
-    if (!terminal_) return;
-    constexpr int kWidth = 30;
-    const int filled = static_cast<int>(kWidth * done_ / std::max<size_t>(1, total_));
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(kWidth, '-');
-    const size_t slash = name.rfind('/');
-    std::fprintf(stderr, "\r[%s] %zu/%zu %-40.40s", bar.c_str(), done_, total_,
-                 name.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-    if (done_ == total_) std::fprintf(stderr, "\n");
-    std::fflush(stderr);
-  }
-
- private:
-  std::mutex mutex_;
-  size_t total_;
-  size_t done_ = 0;
-  bool terminal_;
-};
-
 }  // namespace
 
 int StitchPhotoBatch(const std::string& outputDir, const std::vector<std::string>& inputs, int rotation,
                      int qualityMode) {
-  struct stat st;
-  if (::stat(outputDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "kuvo-cli stitch-photo: output folder '%s' does not exist\n", outputDir.c_str());
-    return 1;
-  }
+  if (!CheckOutputFolder("stitch-photo", outputDir)) return 1;
   const std::string folder = outputDir.back() == '/' ? outputDir : outputDir + '/';
   std::vector<Outcome> outcomes(inputs.size());
-  ProgressLine progress(inputs.size());
+  BatchProgress progress(inputs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
@@ -90,21 +54,15 @@ int StitchPhotoBatch(const std::string& outputDir, const std::vector<std::string
   std::thread second(work);
   work();
   second.join();
+  progress.Finish();
 
-  size_t failed = 0;
+  std::vector<BatchFailure> failures;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (outcomes[i].failure.empty()) {
-      std::printf("%s\n", outcomes[i].output.c_str());
-    } else {
-      ++failed;
-    }
+    if (outcomes[i].failure.empty()) std::printf("%s\n", outcomes[i].output.c_str());
+    else failures.push_back({inputs[i], outcomes[i].failure});
   }
-  if (failed == 0) return 0;
-  std::fprintf(stderr, "kuvo-cli stitch-photo: %zu of %zu photos failed:\n", failed, inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i)
-    if (!outcomes[i].failure.empty())
-      std::fprintf(stderr, "  %s: %s\n", inputs[i].c_str(), outcomes[i].failure.c_str());
-  return 1;
+  PrintBatchFailures("stitch-photo", "photo", inputs.size(), failures);
+  return failures.empty() ? 0 : 1;
 }
 
 }  // namespace kuvo::cli

@@ -1,6 +1,6 @@
 // The exported C interface of libconvert.so. Everything else in the library
 // is hidden; these five names are what the program resolves.
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 #include <cstdio>
 #include <mutex>

@@ -4,7 +4,7 @@
 
 #include "calibration/camera_file.h"
 #include "calibration/lens_records.h"
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 #include "stitch/lattice_maps.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::convert {
 

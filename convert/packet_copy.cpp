@@ -1,6 +1,6 @@
 #include "convert/packet_copy.h"
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::convert {
 

@@ -1,6 +1,6 @@
 #include "convert/photo_job.h"
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::convert {

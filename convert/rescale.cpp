@@ -6,7 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::convert {
 

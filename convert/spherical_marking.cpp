@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/stereo3d.h>
 }
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::convert {
 

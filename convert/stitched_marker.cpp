@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "calibration/spherical_metadata.h"
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::convert {
 

@@ -15,7 +15,7 @@
 // internals have no public declaration, hence the generic type.
 #include <vlc/vlc.h>
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 
 namespace kuvo::engine {
 

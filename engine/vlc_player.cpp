@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
-#include "app/program_folders.h"
 #include "engine/engine_file_names.h"
 #include "engine/frame_path.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/program_folders.h"
+#include "platform/shared_library.h"
+#include "record/screen_record_encoder.h"
 #include "render/opengl_render.h"
 
 namespace kuvo {
@@ -105,8 +108,15 @@ int CVlcPlayer::Open(const std::string& path, bool bImage) {
 
 void CVlcPlayer::CreateRenderer() {
   if (pRender) return;
+  // Screen recordings encode through the conversion library, found where
+  // the engine's libraries are.
+  auto recorders = []() -> std::unique_ptr<IFrameRecorder> {
+    SharedLibrary converter;
+    converter.Load(engine::LibraryNames().convert);
+    return std::unique_ptr<IFrameRecorder>(new (std::nothrow) ScreenRecordEncoder(std::move(converter)));
+  };
   pRender = std::make_unique<COpenglRender>(hVideoWnd ? hVideoWnd->Surface() : nullptr,
-                                            hVideoWnd ? hVideoWnd->Receiver() : nullptr);
+                                            hVideoWnd ? hVideoWnd->Receiver() : nullptr, recorders);
 }
 
 int CVlcPlayer::OpenStillImage(const std::string& path) {
@@ -308,7 +318,7 @@ int CVlcPlayer::TakeEngineSnapshot(std::string* written) {
   unsigned width = 200;
   unsigned height = 200;
   table.libvlc_video_get_size(pMediaPlayer, 0, &width, &height);
-  const std::string folder = app::GetProgramFolders().snapshots;
+  const std::string folder = GetProgramFolders().snapshots;
   if (!EnsureDirectory(folder)) return -1;
   const std::string path = folder + EngineSnapshotName(CurrentUtcStamp());
   if (table.libvlc_video_take_snapshot(pMediaPlayer, 0, path.c_str(), width, height) != 0) return -1;
@@ -324,7 +334,7 @@ int CVlcPlayer::ToggleEngineRecording(std::string* written) {
     strRecordOption.clear();
     return RestartWithOption("");
   }
-  const std::string folder = app::GetProgramFolders().records;
+  const std::string folder = GetProgramFolders().records;
   if (!EnsureDirectory(folder)) return -1;
   const std::string path = folder + EngineFileStem(CurrentUtcStamp()) + ".mp4";
   // The path goes inside a quoted stream-output chain: a folder name that

@@ -39,7 +39,13 @@ int g_progressTag;
 
 void DispatchProgress(float percent, void* user) {
   if (!user) return;
-  if (LibraryJobRunner::State* owner = g_progressOwner.load()) owner->progress.store(percent);
+  LibraryJobRunner::State* owner = g_progressOwner.load();
+  if (!owner) return;
+  owner->progress.store(percent);
+  // The library drops a stop that comes before its job has claimed the
+  // stop flag. Every job reports from inside, after that claim, so a
+  // pending stop is repeated here until the job takes it.
+  if (owner->stopped.load()) owner->calls.stop_transcoding();
 }
 
 JobResult RunOne(LibraryJobRunner::State& s, LibraryJob& job) {

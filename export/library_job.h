@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 #include "platform/output_claim.h"
 
 namespace kuvo::exporter {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "jpeg/bgra_jpeg.h"
 #include "platform/messages.h"
@@ -98,8 +99,8 @@ GLuint Compile(GLenum type, const char* source, const char* format, int* name) {
 
 }  // namespace
 
-COpenglRender::COpenglRender(QWindow* pWindow, QObject* notify)
-    : hWnd(pWindow), pNotify(notify ? notify : pWindow) {
+COpenglRender::COpenglRender(QWindow* pWindow, QObject* notify, FrameRecorderFactory recorders)
+    : hWnd(pWindow), pNotify(notify ? notify : pWindow), makeRecorder(std::move(recorders)) {
   pContext = std::make_unique<CGlWindowContext>(hWnd);
   // Probe the driver once with a throw-away context.
   if (pContext->Create()) nGLMajor = MajorVersion(glGetString(GL_VERSION));
@@ -117,33 +118,21 @@ int COpenglRender::StartRecord(const std::string& source, const std::string& out
   std::lock_guard lock(recordLock);
   if (pEncoder) return -1;
   strRecordError = "out of memory";
-  try {
-    pCapture.assign(static_cast<size_t>(ScreenRecordEncoder::kOutWidth) * ScreenRecordEncoder::kOutHeight * 4, 0);
-  } catch (const std::bad_alloc&) {
-    return -2;
-  }
-  try {
-    pRowTemp.assign(static_cast<size_t>(ScreenRecordEncoder::kOutWidth) * ScreenRecordEncoder::kOutHeight, 0);
-  } catch (const std::bad_alloc&) {
-    pCapture = {};
-    return -3;
-  }
   auto release = [&](int code) {
     pEncoder.reset();
     pCapture = {};
-    pRowTemp = {};
     return code;
   };
-  pEncoder.reset(new (std::nothrow) ScreenRecordEncoder);
+  if (makeRecorder) pEncoder = makeRecorder();
   if (!pEncoder) {
-    strRecordError = "out of memory";
+    strRecordError = "no recorder can be made (out of memory, or none was given)";
     return release(-4);
   }
   if (const int rc = pEncoder->OpenRecording(source.c_str(), output.c_str())) {
     strRecordError = pEncoder->Problem();
     return release(-5);
   }
-  if (pEncoder->HasAudio() && pEncoder->SeekAudio(startMs) != 0) {
+  if (pEncoder->StartSoundAt(startMs) != 0) {
     pEncoder->CloseRecording();
     strRecordError = "the sound of the video cannot be read from the current time";
     return release(-6);
@@ -160,7 +149,6 @@ void COpenglRender::FinishRecording() {
   lastRecordStats = pEncoder->Stats();
   pEncoder.reset();
   pCapture = {};
-  pRowTemp = {};
   PostWindowMessage(pNotify, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(rc)));
 }
 
@@ -556,29 +544,19 @@ void COpenglRender::RecordStep(int nWidth, int nHeight) {
   if (nWidth <= 0 || nHeight <= 0) return;
   std::lock_guard lock(recordLock);
   if (!bRecording || !pEncoder || !pEncoder->WantsFrame()) return;
-  const size_t row = static_cast<size_t>(nWidth) * 4;
-  const size_t bytes = row * static_cast<size_t>(nHeight);
-  // A window larger than the recording's picture gets a larger buffer once;
-  // the encoder scales whatever it is given to its picture size.
-  if (pCapture.size() < bytes || pRowTemp.size() < row) {
+  const size_t bytes = static_cast<size_t>(nWidth) * 4 * static_cast<size_t>(nHeight);
+  // The buffer grows to the largest window once; the recorder scales
+  // whatever it is given to its picture size.
+  if (pCapture.size() < bytes) {
     try {
-      pCapture.resize(std::max(pCapture.size(), bytes));
-      pRowTemp.resize(std::max(pRowTemp.size(), row));
+      pCapture.resize(bytes);
     } catch (const std::bad_alloc&) {
       return;
     }
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, pCapture.data());
-  // GL rows run bottom first; the encoder takes the top row first.
-  for (int i = 0; i < nHeight / 2; ++i) {
-    uint8_t* top = pCapture.data() + row * static_cast<size_t>(i);
-    uint8_t* bottom = pCapture.data() + row * static_cast<size_t>(nHeight - 1 - i);
-    std::memcpy(pRowTemp.data(), top, row);
-    std::memcpy(top, bottom, row);
-    std::memcpy(bottom, pRowTemp.data(), row);
-  }
-  pEncoder->PushFrame(pCapture.data(), nWidth, nHeight);
+  pEncoder->PushFrame(pCapture.data(), nWidth, nHeight, true);
 }
 
 void COpenglRender::PostNotification(uint32_t nMsg) { PostWindowMessage(pNotify, nMsg); }

@@ -10,7 +10,9 @@
 //      without one, null, nothing is ever drawn). The
 //      constructor probes the driver: NGLMajor() < 2 means no OpenGL 2.0 and
 //      nothing will ever be drawn. Notifications (kFrameDrawn after every view
-//      step, kScreenshotSaved or kScreenshotFailed) are posted to `pNotify`, by default the window.
+//      step, kScreenshotSaved or kScreenshotFailed) are posted to `pNotify`,
+//      by default the window. `recorders` makes the recorder of each screen
+//      recording; without it StartRecord refuses.
 //   2. Per opened file, while nothing draws: BuildModels(camera type, frame
 //      size, lens tables), then SetMode.
 //   3. On the thread that will draw (the engine's video-output thread for
@@ -34,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "export/screen_record_encoder.h"
+#include "render/frame_recorder.h"
 #include "render/view_modes.h"
 
 class QObject;
@@ -46,7 +48,7 @@ class CGlWindowContext;
 
 class COpenglRender {
  public:
-  explicit COpenglRender(QWindow* pWindow, QObject* pNotify = nullptr);
+  explicit COpenglRender(QWindow* pWindow, QObject* pNotify = nullptr, FrameRecorderFactory recorders = {});
   ~COpenglRender();
   COpenglRender(const COpenglRender&) = delete;
   COpenglRender& operator=(const COpenglRender&) = delete;
@@ -98,16 +100,16 @@ class COpenglRender {
   // Screen recording, from the user-interface thread. The drawn view is
   // read back after each frame that is due at the recording's rate and
   // encoded into `output` with the sound of `source` from `startMs` on.
-  // 0; -1 already recording; -2 or -3 out of memory; -4 no encoder object;
-  // -5 the encoder did not open (no converter library, no video track, file
-  // not writable); -6 the source's sound could not be positioned.
+  // 0; -1 already recording; -4 no recorder (none can be made); -5 the
+  // recorder did not open (no converter library, no video track, file not
+  // writable); -6 the source's sound could not be positioned.
   int StartRecord(const std::string& source, const std::string& output, uint32_t startMs);
   // Why the last StartRecord, or the end of the last recording, failed:
   // what the system said (a read-only folder, a full disk) or what went
   // wrong; empty after a success.
   std::string RecordError();
   // Finishes the file and posts kRecordSaved with wParam 0 when it is
-  // complete, else the encoder's failure code. Nothing when not recording.
+  // complete, else the recorder's failure code. Nothing when not recording.
   void StopRecord();
   bool IsRecording();
   // Pictures handed to the encoder, dropped by it and written, of the
@@ -149,13 +151,13 @@ class COpenglRender {
   std::atomic<bool> bShotRequest{false};
 
   // Serialises StartRecord, StopRecord and the per-frame capture: they share
-  // the encoder and the capture buffers.
+  // the recorder and the capture buffer.
   std::mutex recordLock;
-  std::unique_ptr<ScreenRecordEncoder> pEncoder;
+  FrameRecorderFactory makeRecorder;
+  std::unique_ptr<IFrameRecorder> pEncoder;
   bool bRecording = false;
   std::string strRecordError;  // with recordLock held
-  std::vector<uint8_t> pCapture;
-  std::vector<uint8_t> pRowTemp;
+  std::vector<uint8_t> pCapture;  // the drawn picture as read back, last row first
   ScreenRecordStats lastRecordStats;
 
   std::unique_ptr<uint8_t[]> pImage;

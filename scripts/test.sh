@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test: the full build under a
-# virtual X server (tests that need a window or GL), then the file-format and
-# geometry layers again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Sets up the machine, checks the layers, builds, and runs every test: the
+# full build under a virtual X server (tests that need a window or GL), then
+# the file-format and geometry layers again with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short run of every fuzz target (KUVO_FUZZ_SECONDS each, default 15).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 jobs=$(nproc)
+
+# No folder reaches a layer above its own (includes and target links).
+python3 scripts/check_layers.py
 
 bash scripts/build.sh build
 xvfb-run -a -s "-screen 0 1920x1080x24" \

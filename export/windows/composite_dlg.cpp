@@ -21,10 +21,10 @@
 #include "export/input_check.h"
 #include "export/job_arguments.h"
 #include "export/output_name.h"
+#include "export/windows/job_failure_text.h"
 #include "export/windows/multi_composite_dlg.h"
 #include "export/windows/transcode_preview_dlg.h"
 #include "export/windows/upload_dlg.h"
-#include "platform/shell_open.h"
 #include "stitch/stitch_jpeg.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/kit_look.h"
@@ -109,6 +109,7 @@ void CCompositeDlg::CreateControls() {
   const int row1 = 376;
   m_pOpen = MakeTextButton(this, 1005, ui::kStrOpen, png::kConverterOpen);
   m_pOpen->move(10, row1 + 10);
+  connect(m_pOpen, &QAbstractButton::clicked, this, &CCompositeDlg::ChooseInput);
   MakeLabel(this, 1166, ui::kStrSelectRotation)->setGeometry(110, row1 + 10, 190, 28);
   for (int i = 0; i < 4; ++i) {
     const RotationControl& r = kRotations[i];
@@ -218,15 +219,18 @@ void CCompositeDlg::ChooseInput() {
 
 void CCompositeDlg::RefreshOutputName() {
   m_fProgress = 0;
-  const QString name = QFileInfo(m_strInput).fileName();
-  if (!name.isEmpty()) {
-    const std::string output = exporter::BuildOutputName(
-        m_strOutputFolder, name.toStdString(), m_bImage ? exporter::OutputKind::kPhoto : exporter::OutputKind::kVideo);
-    m_pNameEdit->setText(QFileInfo(QString::fromStdString(output)).fileName());
-    m_pStart->setEnabled(!m_runner->Running());
-  }
+  ShowNextOutputName();
   m_pStop->setEnabled(false);
   RefreshProgressTexts();
+}
+
+void CCompositeDlg::ShowNextOutputName() {
+  const QString name = QFileInfo(m_strInput).fileName();
+  if (name.isEmpty()) return;
+  const std::string output = exporter::BuildOutputName(
+      m_strOutputFolder, name.toStdString(), m_bImage ? exporter::OutputKind::kPhoto : exporter::OutputKind::kVideo);
+  m_pNameEdit->setText(QFileInfo(QString::fromStdString(output)).fileName());
+  m_pStart->setEnabled(!m_runner->Running());
 }
 
 void CCompositeDlg::ChooseRotation(int degrees) {
@@ -253,7 +257,7 @@ bool CCompositeDlg::OpenOutputFolder() {
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrOutputPathMissing));
     return false;
   }
-  return OpenWithShell(QUrl::fromLocalFile(QString::fromStdString(m_strOutputFolder)));
+  return OpenOrShowWhere(this, QUrl::fromLocalFile(QString::fromStdString(m_strOutputFolder)));
 }
 
 void CCompositeDlg::OpenDir() { OpenOutputFolder(); }
@@ -273,6 +277,7 @@ void CCompositeDlg::StartClicked() {
     return;
   }
   m_bStreamCopy = check.streamCopy;
+  m_bJobQueued = !m_bImage;
   m_pStart->setEnabled(false);
   m_pStop->setEnabled(!m_bImage);
   PostWindowMessage(this, m_bImage ? msg::kRunPhotoJob : msg::kRunVideoJob);
@@ -292,6 +297,8 @@ void CCompositeDlg::EnableControls(bool enable) {
 std::string CCompositeDlg::OutputFolderForJob() const { return m_strOutputFolder; }
 
 void CCompositeDlg::RunVideoJob() {
+  if (!m_bJobQueued) return;  // stopped before it began
+  m_bJobQueued = false;
   m_nQuality = m_pQuality->currentIndex();
   const std::string input = m_strInput.toStdString();
   exporter::LibraryJob job;
@@ -350,7 +357,8 @@ void CCompositeDlg::JobFinished() {
   }
   const bool done = r.outcome == exporter::JobOutcome::kDone;
   m_fProgress = done ? 100.0f : 0.0f;
-  m_pStart->setEnabled(!done);
+  // Ready for the next job, under the next free name.
+  ShowNextOutputName();
   RefreshProgressTexts();
   EnableControls(true);
   m_pStop->setEnabled(false);
@@ -364,7 +372,11 @@ void CCompositeDlg::JobFinished() {
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrCreateOutputFailed));
   } else {
     QString text = QStringLiteral("%1(errno=%2)").arg(ui::LoadUiString(ui::kStrConvertFailed)).arg(r.code);
-    if (r.code == kLibraryMissing) text += QLatin1Char('\n') + QString::fromStdString(m_binding.Describe());
+    if (r.code == kLibraryMissing) {
+      text += QLatin1Char('\n') + QString::fromStdString(m_binding.Describe());
+    } else {
+      text += QLatin1Char('\n') + JobFailureReason(r.code);
+    }
     ui::UiMessageBox(this, text);
   }
 }
@@ -380,6 +392,7 @@ void CCompositeDlg::RunPhotoJob() {
   const int32_t result =
       output.empty() ? 1 : StitchJpeg(input.c_str(), output.c_str(), m_nRotation, m_nQuality);
   claim.Release();
+  ShowNextOutputName();
   if (result == 0) {
     m_strLastOutput = output;
     m_pProgress->setText(ui::LoadUiString(ui::kStrImageStitchDone));
@@ -388,7 +401,6 @@ void CCompositeDlg::RunPhotoJob() {
       OpenOutputFolder();
     }
   } else {
-    m_pStart->setEnabled(true);
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrImageStitchFailed) + QStringLiteral("."));
     m_pProgress->setText(ui::LoadUiString(ui::kStrImageStitchFailed));
   }
@@ -397,6 +409,12 @@ void CCompositeDlg::RunPhotoJob() {
 }
 
 void CCompositeDlg::StopClicked() {
+  if (m_bJobQueued) {
+    m_bJobQueued = false;
+    RefreshOutputName();
+    EnableControls(true);
+    return;
+  }
   if (!m_runner->Running()) return;
   m_progressTimer.stop();
   m_runner->Stop();

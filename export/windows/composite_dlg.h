@@ -68,6 +68,8 @@ class CCompositeDlg : public CExportDialog {
   void ChooseInput();
   void SetInput(const QString& path, bool image);
   void RefreshOutputName();
+  // The output name the next job would take; Start is ready when idle.
+  void ShowNextOutputName();
   void ChooseRotation(int degrees);
   void Browse();
   void OpenDir();
@@ -94,6 +96,9 @@ class CCompositeDlg : public CExportDialog {
   bool m_bPreset = false;
   bool m_bClosing = false;
   bool m_bCloseAccepted = false;
+  // A video job asked for by Start whose message has not run yet; a Stop
+  // meanwhile withdraws it. Window thread only.
+  bool m_bJobQueued = false;
   std::string m_strOutputFolder;  // ends with '/' once chosen or loaded
   std::string m_strLastOutput;
   int m_nRotation = 0;

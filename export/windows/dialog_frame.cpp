@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/shell_open.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/kit_look.h"
+#include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo {
@@ -75,6 +77,14 @@ CButtonEx* MakePictureButton(QWidget* parent, int controlId, const png::ButtonIm
   b->SetTooltipText(ui::LoadUiString(nameId));
   b->resize(b->sizeHint());
   return b;
+}
+
+bool OpenOrShowWhere(QWidget* owner, const QUrl& url) {
+  if (OpenWithShell(url)) return true;
+  const bool folder = url.isLocalFile();
+  const QString where = folder ? url.toLocalFile() : url.toString();
+  ui::UiMessageBox(owner, ui::LoadUiString(folder ? ui::kStrNoFileManager : ui::kStrNoBrowser).arg(where));
+  return false;
 }
 
 QLabel* MakeLabel(QWidget* parent, int controlId, int textId) {

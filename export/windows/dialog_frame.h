@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <QString>
+#include <QUrl>
 
 #include "ui/kit/png_ids.h"
 
@@ -42,6 +43,9 @@ CButtonEx* MakeTextButton(QWidget* parent, int controlId, int textId, const png:
 // readers.
 CButtonEx* MakePictureButton(QWidget* parent, int controlId, const png::ButtonImages& images, int nameId);
 QLabel* MakeLabel(QWidget* parent, int controlId, int textId);
+// Opens a folder or a web page with the desktop's own program; where there
+// is none, a box says so and shows the path or address instead.
+bool OpenOrShowWhere(QWidget* owner, const QUrl& url);
 
 // The control of a dialog by its template id ("1157" -> Start).
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "calibration/spherical_metadata.h"
 #include "export/job_arguments.h"
 #include "export/merge_files.h"
+#include "export/windows/job_failure_text.h"
 #include "export/windows/upload_dlg.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/kit_look.h"
@@ -109,6 +111,9 @@ void CMultiCompositeDlg::AddClicked() {
   dialog.setObjectName(QStringLiteral("addFiles"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters({ui::LoadUiString(ui::kStrMediaFilesFilter), ui::LoadUiString(ui::kStrAllFilesFilter)});
+  // Where the converter puts its clips.
+  const QString folder = QString::fromStdString(m_strOutputFolder);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
   if (dialog.exec() != QDialog::Accepted) return;
   AddFiles(dialog.selectedFiles());
   activateWindow();
@@ -207,7 +212,8 @@ void CMultiCompositeDlg::MergeFinished() {
     ui::UiMessageBox(this, QStringLiteral("%1: %2").arg(ui::LoadUiString(ui::kStrMergeSaved), QString::fromStdString(r.outputPath)),
                      ui::LoadUiString(ui::kStrFinish));
   } else {
-    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrMergeFailed), ui::LoadUiString(ui::kStrFinish));
+    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrMergeFailed) + QLatin1Char('\n') + JobFailureReason(r.code),
+                     ui::LoadUiString(ui::kStrFinish));
   }
 }
 

@@ -22,6 +22,7 @@ namespace kuvo {
 namespace {
 constexpr int kPositionTickMs = 250;
 constexpr int kImageRedrawMs = 20;
+constexpr int kExposedRedrawMs = 50;
 constexpr int kRangeSliderId = 1101;
 constexpr int kThumbSize = 13;
 constexpr int kBarHeight = 36;
@@ -34,6 +35,9 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pVideo->setAccessibleName(ui::LoadUiString(ui::kStrVideoArea));
   m_player.SetVideoWindow(m_pVideo);
   m_player.SetEventSink(&PostPlayerEventToOwner);
+  // A window closed over the paused picture leaves its own behind until
+  // the picture is drawn again.
+  m_pVideo->Surface()->installEventFilter(this);
 
   m_pPlay = MakePictureButton(this, 1033, png::kPlay, ui::kStrPlay);
   m_pStop = MakePictureButton(this, 1048, png::kStop, ui::kStrStop);
@@ -56,6 +60,7 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pRange = new CRangeSlider(this, kRangeSliderId);
   m_pRange->setObjectName(QString::number(kRangeSliderId));
   m_pRange->setAccessibleName(ui::LoadUiString(ui::kStrTimeRange));
+  m_pRange->SetEndNames(ui::LoadUiString(ui::kStrRangeStart), ui::LoadUiString(ui::kStrRangeEnd));
   m_pRange->SetThumbSize(kThumbSize);
   m_pRange->SetMinMax(0, 100);
   m_pRange->SetRange(0, 100);
@@ -64,16 +69,18 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pStartText->setAccessibleName(ui::LoadUiString(ui::kStrStartTime));
   m_pEndText = MakeLabel(this, 1100, 0);
   m_pEndText->setAccessibleName(ui::LoadUiString(ui::kStrEndTime));
-  m_pStartText->setText(QString::fromStdString(ui::FormatClock(0)));
-  m_pEndText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_pStartText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
+  m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   m_pStartText->setAlignment(Qt::AlignCenter);
   m_pEndText->setAlignment(Qt::AlignCenter);
   Layout();
 }
 
 CTranscodePreviewDlg::~CTranscodePreviewDlg() {
+  m_pVideo->Surface()->removeEventFilter(this);
   m_positionTimer.stop();
   m_imageTimer.stop();
+  m_exposedTimer.stop();
   // The renderer draws into the video area: the player goes first.
   m_player.Close();
 }
@@ -98,7 +105,7 @@ QString CTranscodePreviewDlg::StartText() const { return m_pStartText->text(); }
 QString CTranscodePreviewDlg::EndText() const { return m_pEndText->text(); }
 
 QString CTranscodePreviewDlg::ClockOf(uint32_t percent) const {
-  return QString::fromStdString(ui::FormatClock(m_nLength * static_cast<int64_t>(percent) / 100));
+  return QString::fromStdString(ui::FormatClockTenths(m_nLength * static_cast<int64_t>(percent) / 100));
 }
 
 void CTranscodePreviewDlg::Load(const QString& path, bool image) {
@@ -109,12 +116,12 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
   m_nLower = 0;
   m_nUpper = 100;
   m_nLength = kUnknownLength;
-  m_pStartText->setText(QString::fromStdString(ui::FormatClock(0)));
+  m_pStartText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   m_nCurPos = 0;
   m_pRange->SetRange(0, 100);
   m_pRange->SetMarker(0);
   m_pRange->setEnabled(!image);
-  if (image) m_pEndText->setText(QString::fromStdString(ui::FormatClock(0)));
+  if (image) m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   PostWindowMessage(this, msg::kPlayPause);
 }
 
@@ -216,7 +223,7 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
         if (lParam > 0) {
           m_nLength = lParam;
           m_nUpper = 100;
-          m_pEndText->setText(QString::fromStdString(ui::FormatClock(m_nLength)));
+          m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(m_nLength)));
         }
         // Stand on the first frame with the length known.
         PostWindowMessage(this, msg::kPlayPause);
@@ -283,6 +290,13 @@ void CTranscodePreviewDlg::OnRangeChanged(intptr_t what) {
   }
 }
 
+bool CTranscodePreviewDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_pVideo->Surface() && e->type() == QEvent::Expose && m_pVideo->Surface()->isExposed()) {
+    m_exposedTimer.start(kExposedRedrawMs, this);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
 void CTranscodePreviewDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_positionTimer.timerId()) {
     const int64_t length = m_player.GetLength();
@@ -291,6 +305,9 @@ void CTranscodePreviewDlg::timerEvent(QTimerEvent* e) {
     m_pRange->SetMarker(std::clamp(position, static_cast<int>(m_nLower), static_cast<int>(m_nUpper)));
   } else if (e->timerId() == m_imageTimer.timerId()) {
     m_player.Refresh();
+  } else if (e->timerId() == m_exposedTimer.timerId()) {
+    m_exposedTimer.stop();
+    m_player.RedrawPausedFrame();
   } else {
     QWidget::timerEvent(e);
   }

@@ -8,7 +8,6 @@
 
 #include "export/upload_pages.h"
 #include "export/windows/dialog_frame.h"
-#include "platform/shell_open.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/strings.h"
@@ -39,8 +38,8 @@ CUploadDlg::CUploadDlg(QWidget* parent) : QWidget(parent) {
     b->move((kWidth - b->width()) / 2, 34 + index * (b->height() + 2));
     const QUrl address(QString::fromLatin1(exporter::kUploadPages[i].address));
     connect(b, &QAbstractButton::clicked, this, [this, address] {
-      OpenWithShell(address);
       hide();
+      OpenOrShowWhere(window(), address);
     });
   }
   hide();

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "app/capture_names.h"
-#include "app/program_folders.h"
+#include "app/startup_theme.h"
 #include "platform/folders.h"
+#include "platform/program_folders.h"
 
 namespace fs = std::filesystem;
 using namespace kuvo::app;
@@ -143,7 +144,7 @@ TEST(JoinOutputPath, AddsASeparatorOnlyWhenMissing) {
 }
 
 TEST(ProgramFolders, HangOffTheExecutableFolder) {
-  const ProgramFolders f = GetProgramFolders();
+  const kuvo::ProgramFolders f = kuvo::GetProgramFolders();
   EXPECT_EQ(f.executable, kuvo::ExecutableFolder());
   EXPECT_EQ(f.skin_settings, f.executable + "skinlib.ini");
   EXPECT_EQ(f.snapshots, f.executable + "snapshots/");

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/convert_api.h"
+#include "convert/convert_api.h"
 #include "tests/cli/cli_run.h"
 #include "tests/convert/camera_video.h"
 #include "tests/convert/media_probe.h"

@@ -4,7 +4,9 @@
 // the process has to drive the whole job. Prints "ready" once the preview
 // stands on its first frame, "finished PATH" when a job has written its
 // output, and ends when the converter is closed (or after 120 s).
-// Usage: converter_accessibility_probe WORKDIR en|zh
+// With "main", a main window plays the same clip beside the converter, and
+// "ready" waits for its first pictures too.
+// Usage: converter_accessibility_probe WORKDIR en|zh [main]
 #include <QApplication>
 #include <QTimer>
 #include <sys/stat.h>
@@ -12,15 +14,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/output_folder.h"
 #include "export/windows/composite_dlg.h"
 #include "export/windows/transcode_preview_dlg.h"
+#include "platform/message_ids.h"
+#include "platform/messages.h"
 #include "platform/shared_library.h"
 #include "tests/export/export_fixtures.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/strings.h"
+#include "ui/main/main_window.h"
 
 int main(int argc, char** argv) {
   using namespace kuvo;
@@ -42,6 +48,12 @@ int main(int argc, char** argv) {
   if (mkdir(folder.c_str(), 0700) != 0 || !app::SaveOutputFolder(folder)) return 1;
   const std::string clip = test::MakeCameraClip(work, "walk.mp4", 256, 45);
 
+  std::unique_ptr<CDevuvOvezazDlg> window;
+  if (argc > 3 && std::strcmp(argv[3], "main") == 0) {
+    window = std::make_unique<CDevuvOvezazDlg>();
+    window->show();
+    window->OpenFile(QString::fromStdString(clip));
+  }
   CCompositeDlg converter;
   converter.show();
   converter.Preset(QString::fromStdString(clip), false);
@@ -49,7 +61,15 @@ int main(int argc, char** argv) {
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     const CTranscodePreviewDlg* preview = converter.Preview();
-    if (!ready && preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength) {
+    if (!ready && preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
+        (!window || window->Player().FramesDrawn() > 3)) {
+      // The view-mode panel, as the pointer at the top of the picture
+      // brings it.
+      // Paused, so the short clip does not end (and close) meanwhile.
+      if (window) {
+        window->Player().Pause();
+        PostWindowMessage(window.get(), msg::kShowPanel);
+      }
       ready = true;
       std::printf("ready\n");
     }

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -22,9 +24,11 @@
 #include "tests/export/export_fixtures.h"
 #include "tests/export/window_test_support.h"
 #include "tests/player/player_test_support.h"
+#include "ui/bars/video_control.h"
 #include "ui/kit/range_slider.h"
 #include "ui/main/main_window.h"
 #include "ui/kit/strings.h"
+#include "ui/kit/time_text.h"
 
 using namespace kuvo;
 using kuvo::test::WaitFor;
@@ -36,6 +40,14 @@ class ConverterWindow : public test::ExportWindowTest {
   // The preview stands paused on the first frame with the length known.
   static bool PreviewReady(CTranscodePreviewDlg* p) {
     return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().nState == kStatePaused;
+  }
+  // A job writes beside the output's name until it completes.
+  bool Writing() const {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(m_folder, ignored)) {
+      if (IsOutputLeftoverName(e.path().filename().string())) return true;
+    }
+    return false;
   }
 };
 
@@ -62,15 +74,21 @@ TEST_F(ConverterWindow, LowJobFromTheWindowGivesAStitchedFile) {
   EXPECT_EQ(m_boxes.back().caption, ui::LoadUiString(ui::kStrFinish));
   EXPECT_EQ(converter.ProgressText(), ui::LoadUiString(ui::kStrProgress) + ":100% ");
   EXPECT_EQ(converter.TimeLeftText(), ui::LoadUiString(ui::kStrTimeLeft) + ":00:00:00");
-  EXPECT_FALSE(Button(&converter, 1157)->isEnabled());
   EXPECT_FALSE(Button(&converter, 1048)->isEnabled());
   EXPECT_TRUE(m_urls.empty()) << "Cancel keeps the folder closed";
 
-  // A rotation choice names the next output after the first.
+  // Start is ready for the next job at once, under the next name.
+  EXPECT_EQ(name->text(), "TRIP_kuvo_1.mp4");
+  Click(&converter, 1157);
+  ASSERT_TRUE(WaitFor([&] { return !converter.JobRunning() && m_boxes.size() == 2; }, 120000));
+  EXPECT_EQ(IsStitchedMp4((m_folder + "TRIP_kuvo_1.mp4").c_str()), 1);
+  EXPECT_EQ(name->text(), "TRIP_kuvo_2.mp4");
+
+  // A rotation choice keeps the next name.
   Click(&converter, 1036);
   EXPECT_TRUE(ControlById<QRadioButton>(&converter, 1168)->isChecked());
   EXPECT_FALSE(ControlById<QRadioButton>(&converter, 1167)->isChecked());
-  EXPECT_EQ(name->text(), "TRIP_kuvo_1.mp4");
+  EXPECT_EQ(name->text(), "TRIP_kuvo_2.mp4");
   EXPECT_TRUE(Button(&converter, 1157)->isEnabled());
 }
 
@@ -81,13 +99,25 @@ TEST_F(ConverterWindow, StopLeavesNoFileAndFreesTheControls) {
   converter.Preset(QString::fromStdString(in), false);
   ASSERT_TRUE(WaitFor([&] { return PreviewReady(converter.Preview()); }, 20000));
   ControlById<QComboBox>(&converter, 1097)->setCurrentIndex(2);  // High
-  Click(&converter, 1157);
   const std::string out = m_folder + "long_kuvo_0.mp4";
-  ASSERT_TRUE(WaitFor([&] { return test::FileExists(out); }, 30000));
+
+  // Stop at once, before the job has begun: it never begins.
+  Click(&converter, 1157);
+  Click(&converter, 1048);
+  EXPECT_TRUE(Button(&converter, 1157)->isEnabled());
+  test::Pump(500);
+  EXPECT_FALSE(converter.JobRunning());
+  EXPECT_FALSE(Writing());
+
+  // Stop in the middle: one click is enough, and Start is back as soon as
+  // the job has ended.
+  Click(&converter, 1157);
+  ASSERT_TRUE(WaitFor([&] { return Writing(); }, 30000));
   Click(&converter, 1048);
   ASSERT_TRUE(WaitFor([&] { return !converter.JobRunning() && Button(&converter, 1157)->isEnabled(); }, 10000));
   test::Pump(100);
   EXPECT_FALSE(test::FileExists(out));
+  EXPECT_FALSE(Writing());
   EXPECT_TRUE(Button(&converter, 1005)->isEnabled());
   EXPECT_TRUE(Button(&converter, 1152)->isEnabled());
   EXPECT_FALSE(Button(&converter, 1048)->isEnabled());
@@ -104,15 +134,7 @@ TEST_F(ConverterWindow, CloseDuringAJobAsksCancelsAndEndsTheWorker) {
   ControlById<QComboBox>(&converter, 1097)->setCurrentIndex(2);
   Click(&converter, 1157);
   const std::string out = m_folder + "long_kuvo_0.mp4";
-  // The job writes beside the output's name until it completes.
-  auto writing = [&] {
-    std::error_code ignored;
-    for (const auto& e : std::filesystem::directory_iterator(m_folder, ignored)) {
-      if (IsOutputLeftoverName(e.path().filename().string())) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(WaitFor(writing, 30000));
+  ASSERT_TRUE(WaitFor([&] { return Writing(); }, 30000));
 
   m_answerOk = false;  // "Cancel" to the question keeps the window and the job
   Click(&converter, 1151);
@@ -128,7 +150,7 @@ TEST_F(ConverterWindow, CloseDuringAJobAsksCancelsAndEndsTheWorker) {
   EXPECT_EQ(converter.result(), QDialog::Accepted);
   test::Pump(100);
   EXPECT_FALSE(test::FileExists(out));
-  EXPECT_FALSE(writing());
+  EXPECT_FALSE(Writing());
 }
 
 TEST_F(ConverterWindow, PhotoJobAndTheRefusals) {
@@ -163,10 +185,45 @@ TEST_F(ConverterWindow, PhotoJobAndTheRefusals) {
     EXPECT_TRUE(test::FileExists(out));
     EXPECT_EQ(IsStitchedJpeg(out.c_str()), 1);
     EXPECT_EQ(converter.ProgressText(), ui::LoadUiString(485));
+    EXPECT_TRUE(Button(&converter, 1157)->isEnabled()) << "ready for the next photo";
     // The photo's range is the whole; both times read zero.
-    EXPECT_EQ(converter.Preview()->StartText(), "00:00:00");
-    EXPECT_EQ(converter.Preview()->EndText(), "00:00:00");
+    EXPECT_EQ(converter.Preview()->StartText(), "00:00:00.0");
+    EXPECT_EQ(converter.Preview()->EndText(), "00:00:00.0");
     EXPECT_FALSE(converter.Preview()->RangeSlider()->isEnabled());
+  }
+}
+
+TEST_F(ConverterWindow, OpenChoosesTheInputAndStartChecksIt) {
+  struct Case {
+    std::string path;
+    const char* outputName;
+    int message;  // 0: the job runs
+  };
+  const Case cases[] = {
+      {test::MakeCameraClip(m_dir.path, "picked.mp4", 256, 30), "picked_kuvo_0.mp4", 0},
+      {test::MakeCameraPhoto(m_dir.path, "picked.jpg", 256), "picked_kuvo_0.jpg", 0},
+      {test::MakePlainClip(m_dir.path, "plain.mp4", 20), "plain_kuvo_0.mp4", 481},
+  };
+  CCompositeDlg converter;
+  converter.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    QString title;
+    AnswerFileDialog(m_dir.path, QString::fromStdString(std::filesystem::path(c.path).filename().string()), &title);
+    Click(&converter, 1005);
+    EXPECT_EQ(title, ui::LoadUiString(ui::kStrOpen));
+    EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), c.outputName);
+    test::Pump(500);
+    m_boxes.clear();  // the preview's own word on a file it cannot play
+    Click(&converter, 1157);
+    if (c.message) {
+      test::Pump(300);
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, ui::LoadUiString(c.message));
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return !converter.JobRunning() && SawBox(305); }, 60000));
+      EXPECT_TRUE(test::FileExists(m_folder + c.outputName));
+    }
   }
 }
 
@@ -180,6 +237,17 @@ TEST_F(ConverterWindow, OutputFolderBrowseOpenDirAndPersistence) {
     Click(&converter, 1153);  // Open Dir on an existing folder
     ASSERT_EQ(m_urls.size(), 1u);
     EXPECT_EQ(m_urls[0].toLocalFile().toStdString(), m_folder);
+    EXPECT_TRUE(m_boxes.empty());
+    // No file manager: a box shows the folder instead.
+    m_desktopOpens = false;
+    Click(&converter, 1153);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.endsWith("\n" + QString::fromStdString(m_folder))) << m_boxes[0].text.toStdString();
+    m_desktopOpens = true;
+    m_boxes.clear();
+    m_urls.clear();
+    Click(&converter, 1153);
+    ASSERT_EQ(m_urls.size(), 1u);
 
     // A folder that is gone: message 487, nothing opened.
     edit->setText(QString::fromStdString(m_dir.path + "gone"));
@@ -230,14 +298,16 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   CTranscodePreviewDlg* preview = converter.Preview();
   ASSERT_TRUE(WaitFor([&] { return PreviewReady(preview); }, 20000));
   EXPECT_NEAR(preview->LengthMs(), 3000, 100);
-  EXPECT_EQ(preview->EndText(), "00:00:03");
+  EXPECT_EQ(preview->EndText(), "00:00:03.0");
   CRangeSlider* slider = preview->RangeSlider();
 
   // The upper thumb to 40 %: the end time follows.
   DragThumb(slider, 100, 40, true);
   test::Pump(100);
   EXPECT_NEAR(preview->Upper(), 40, 1);
-  EXPECT_EQ(preview->EndText(), "00:00:01");
+  // To the tenth, as the cut is: 40 % of 3 s.
+  EXPECT_TRUE(preview->EndText().startsWith("00:00:01.")) << preview->EndText().toStdString();
+  EXPECT_EQ(preview->EndText(), QString::fromStdString(ui::FormatClockTenths(preview->LengthMs() * preview->Upper() / 100)));
   // The lower thumb can not pass the upper one.
   DragThumb(slider, 0, 90, false);
   test::Pump(100);
@@ -245,7 +315,8 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   DragThumb(slider, preview->Lower(), 10, false);
   test::Pump(100);
   EXPECT_NEAR(preview->Lower(), 10, 1);
-  EXPECT_EQ(preview->StartText(), "00:00:00");
+  EXPECT_EQ(preview->StartText(), QString::fromStdString(ui::FormatClockTenths(preview->LengthMs() * preview->Lower() / 100)));
+  EXPECT_NE(preview->StartText(), "00:00:00.0") << "0.3 s is not shown as nought";
 
   // Playing runs up to the upper bound, pauses and rewinds to the lower.
   int highest = 0;
@@ -275,6 +346,44 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   // The converter names the output again after a range change and takes
   // the range for the job: 10 % to 40 % of 3 s.
   EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), "loop_kuvo_0.mp4");
+}
+
+// A window closed over the paused preview (a question, the merger's list)
+// must not stay in its picture.
+TEST_F(ConverterWindow, PausedPreviewRepaintsWhatAClosedWindowCovered) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "still.mp4", 256, 30);
+  CCompositeDlg converter;
+  converter.show();
+  converter.Preset(QString::fromStdString(in), false);
+  ASSERT_TRUE(WaitFor([&] { return PreviewReady(converter.Preview()); }, 20000));
+  test::Pump(500);
+  QWidget* video = converter.Preview()->VideoArea();
+  const QRect area(video->mapToGlobal(QPoint(0, 0)), video->size());
+  auto screen = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+  };
+  const QRgb cover = qRgb(255, 0, 255);  // a colour the scene never has
+  auto covered = [&](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == cover;
+    }
+    return n;
+  };
+  ASSERT_EQ(covered(screen()), 0);
+  {
+    QWidget box(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    QPalette look = box.palette();
+    look.setColor(QPalette::Window, QColor(cover));
+    box.setPalette(look);
+    box.setAutoFillBackground(true);
+    box.setGeometry(area.adjusted(20, 20, -20, -20));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(WaitFor([&] { return covered(screen()) > 1000; }, 5000));
+  }
+  EXPECT_TRUE(WaitFor([&] { return covered(screen()) == 0; }, 5000)) << covered(screen()) << " pixels of the box stay";
+  EXPECT_EQ(converter.Preview()->Player().nState, kStatePaused);
 }
 
 // Screen readers and AT-SPI robots find every control by a name.

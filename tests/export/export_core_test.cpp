@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -129,6 +130,9 @@ bool release = false;
 bool stopRequested = false;
 bool deafToStop = false;
 int resultOnRelease = 0;
+// Runs on entry, before the job claims the stop flag (which, like the real
+// library, drops a stop that came earlier).
+std::function<void()> beforeClaim;
 std::atomic<int> calls{0};
 kuvo_progress_fn callback = nullptr;
 void* user = nullptr;
@@ -139,6 +143,7 @@ void Reset(int result, bool deaf) {
   stopRequested = false;
   deafToStop = deaf;
   resultOnRelease = result;
+  beforeClaim = nullptr;
   calls = 0;
 }
 void Release() {
@@ -154,6 +159,11 @@ void SetPosition(kuvo_progress_fn fn, void* u) {
 }
 int32_t SynthTrans(int32_t argc, char** argv, int32_t, int32_t, int32_t) {
   ++calls;
+  if (beforeClaim) {
+    beforeClaim();
+    std::lock_guard lock(mutex);
+    stopRequested = false;
+  }
   if (callback) callback(42.5f, user);
   std::unique_lock lock(mutex);
   cv.wait(lock, [] { return release || (stopRequested && !deafToStop); });
@@ -229,6 +239,19 @@ TEST_F(JobRunner, OutcomesAndWhatTheyLeaveBehind) {
     EXPECT_EQ(runner.Progress(), c.outcome == JobOutcome::kDone ? 100.0f : 0.0f);
     unlink(job.outputPath.c_str());
   }
+}
+
+TEST_F(JobRunner, AStopBeforeTheLibraryClaimedItsFlagStillEndsTheJob) {
+  fake::Reset(0, false);
+  LibraryJobRunner runner(fake::Calls());
+  fake::beforeClaim = [&] { runner.Stop(); };
+  JobResult seen;
+  ASSERT_TRUE(runner.Start(Job(), [&](const JobResult& r) { seen = r; }));
+  // No second stop: a single press of Stop must be enough.
+  ASSERT_TRUE(runner.WaitIdle(2s)) << "the early stop was lost";
+  EXPECT_EQ(seen.outcome, JobOutcome::kStopped);
+  EXPECT_FALSE(test::FileExists(Job().outputPath));
+  fake::Release();
 }
 
 // Whatever sits under the output's name is not the runner's to remove: a

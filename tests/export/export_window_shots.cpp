@@ -1,6 +1,7 @@
 // Screenshots of the export windows for a person to look at: the converter
-// during a job, the trim preview with a range chosen, the merger with three
-// files, the upload panel. Usage: export_window_shots OUTDIR [en|zh]
+// before a job (the trim preview with a range chosen), during one, after a
+// stop and after a finished job, the merger with three files, the upload
+// panel. Usage: export_window_shots OUTDIR [en|zh]
 // (under an X server; writes PNG files named after what they show).
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,10 +46,25 @@ int main(int argc, char** argv) {
       test::ShootWindow(shots, &converter, "converter_job");
       ControlById<QAbstractButton>(&converter, 1048)->click();
       WaitFor([&] { return !converter.JobRunning(); }, 10000);
+      Pause(500);
+      test::ShootWindow(shots, &converter, "converter_stopped");
 
       ControlById<QAbstractButton>(&converter, 1066)->click();
       Pause(300);
       test::ShootWindow(shots, &converter, "upload_panel");
+    }
+    {
+      // A short job to its end (the finish question answered at once).
+      const std::string shortClip = test::MakeCameraClip(shots.work, "pier.mp4", 512, 30);
+      CCompositeDlg converter;
+      converter.show();
+      converter.Preset(QString::fromStdString(shortClip), false);
+      WaitFor([&] { return converter.Preview()->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
+                           converter.Preview()->Player().nState == kStatePaused; }, 20000);
+      ControlById<QAbstractButton>(&converter, 1157)->click();
+      WaitFor([&] { return !converter.JobRunning() && !converter.LastOutputPath().empty(); }, 60000);
+      Pause(800);
+      test::ShootWindow(shots, &converter, "converter_done");
     }
     {
       CMultiCompositeDlg merger;

@@ -48,6 +48,14 @@ TEST_F(MergerWindow, UploadButtonsOpenTheirPagesAndHideThePanel) {
     ASSERT_EQ(m_urls.size(), i + 1);
     EXPECT_EQ(m_urls.back().toString(), QString::fromLatin1(exporter::kUploadPages[i].address));
   }
+  EXPECT_TRUE(m_boxes.empty());
+  // No browser: a box gives the address instead.
+  m_desktopOpens = false;
+  panel->Toggle();
+  Click(panel, 1033);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(m_boxes[0].text.endsWith("\n" + QString::fromLatin1(exporter::kUploadPages[0].address)))
+      << m_boxes[0].text.toStdString();
   EXPECT_EQ(panel->accessibleName(), ui::LoadUiString(203));
 }
 
@@ -82,10 +90,11 @@ TEST_F(MergerWindow, AddSkipsUnstitchedFilesAndDeleteRenumbers) {
   EXPECT_EQ(merger.accessibleName(), ui::LoadUiString(202));
   EXPECT_FALSE(Button(&merger, 1177)->isEnabled()) << "Start waits for files";
 
-  QString title;
-  AnswerFileDialog(m_dir.path, "\"a.mp4\" \"raw.mp4\" \"b.mp4\"", &title);
+  QString title, openedIn;
+  AnswerFileDialog(m_dir.path, "\"a.mp4\" \"raw.mp4\" \"b.mp4\"", &title, &openedIn);
   Click(&merger, 1174);
   EXPECT_EQ(title, ui::LoadUiString(667));
+  EXPECT_EQ(openedIn.toStdString(), m_folder) << "where converted clips are";
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_TRUE(m_boxes[0].text.startsWith(ui::LoadUiString(495)));
   EXPECT_TRUE(m_boxes[0].text.endsWith(ui::LoadUiString(496) + ": " + QString::fromStdString(raw)));
@@ -112,22 +121,44 @@ TEST_F(MergerWindow, AddSkipsUnstitchedFilesAndDeleteRenumbers) {
   EXPECT_FALSE(Button(&merger, 1177)->isEnabled());
 }
 
-TEST_F(MergerWindow, JoinsTwoConvertedClipsOffTheWindowThread) {
-  const std::string in = test::MakeCameraClip(m_dir.path, "trip.mp4", 256, 45);
-  // Two stitched clips as the converter makes them.
+// Stitched clips as the converter makes them, of a camera clip `width`
+// wide; appended to `converted`.
+static void Convert(const std::string& folder, int width, int count, QStringList* converted) {
+  const std::string in = test::MakeCameraClip(folder, "trip" + std::to_string(width) + ".mp4", width, 45);
   exporter::LibraryJobRunner runner(
       {test::ConvertLibrary().setposition_callback, test::ConvertLibrary().synth_trans,
        test::ConvertLibrary().stop_transcoding});
-  QStringList converted;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < count; ++i) {
     exporter::LibraryJob job;
-    job.outputPath = exporter::BuildOutputName(m_dir.path, in, exporter::OutputKind::kVideo);
+    job.outputPath = exporter::BuildOutputName(folder, in, exporter::OutputKind::kVideo);
     job.arguments = exporter::BuildConvertArguments(in, job.outputPath, {0, 1500}, exporter::Quality::kLow, false);
     ASSERT_TRUE(runner.Start(job, nullptr));
     ASSERT_TRUE(runner.WaitIdle(std::chrono::seconds(60)));
     ASSERT_TRUE(test::FileExists(job.outputPath));
-    converted << QString::fromStdString(job.outputPath);
+    *converted << QString::fromStdString(job.outputPath);
   }
+}
+
+TEST_F(MergerWindow, AFailedJoinSaysWhy) {
+  QStringList converted;
+  Convert(m_dir.path, 256, 1, &converted);
+  Convert(m_dir.path, 128, 1, &converted);
+  ASSERT_EQ(converted.size(), 2);
+  CMultiCompositeDlg merger;
+  merger.show();
+  merger.AddFiles(converted);
+  ASSERT_TRUE(m_boxes.empty());
+  Click(&merger, 1177);
+  ASSERT_TRUE(WaitFor([&] { return !merger.Merging() && !m_boxes.empty(); }, 60000));
+  EXPECT_TRUE(merger.LastOutputPath().empty());
+  // What failed, and why: the pictures differ in size.
+  EXPECT_EQ(m_boxes[0].text, ui::LoadUiString(494) + "\n" + ui::LoadUiString(ui::kStrCannotJoin));
+}
+
+TEST_F(MergerWindow, JoinsTwoConvertedClipsOffTheWindowThread) {
+  QStringList converted;
+  Convert(m_dir.path, 256, 2, &converted);
+  ASSERT_EQ(converted.size(), 2);
 
   CMultiCompositeDlg merger;
   merger.show();

@@ -60,7 +60,7 @@ void ExportWindowTest::SetUp() {
   });
   SetShellOpenHandler([this](const QUrl& url) {
     m_urls.push_back(url);
-    return true;
+    return m_desktopOpens;
   });
   m_folder = m_dir.path + "out/";
   ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
@@ -93,14 +93,16 @@ bool ExportWindowTest::SawBox(int stringId) const {
   return false;
 }
 
-void ExportWindowTest::AnswerFileDialog(const std::string& folder, const QString& select, QString* title) {
-  QTimer::singleShot(300, [folder, select, title] {
+void ExportWindowTest::AnswerFileDialog(const std::string& folder, const QString& select, QString* title,
+                                        QString* openedIn) {
+  QTimer::singleShot(300, [folder, select, title, openedIn] {
     QFileDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
     }
     ASSERT_NE(dialog, nullptr) << "no file dialog open";
     if (title) *title = dialog->windowTitle();
+    if (openedIn) *openedIn = dialog->directory().absolutePath() + QLatin1Char('/');
     dialog->setDirectory(QString::fromStdString(folder));
     // Typed into the name field, as a user would (several names quoted).
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

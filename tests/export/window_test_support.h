@@ -31,14 +31,17 @@ class ExportWindowTest : public ::testing::Test {
   static void Click(const QWidget* w, int id);
   bool SawBox(int stringId) const;
   // Answers a modal file dialog opened by the next step: selects `select`
-  // (a path, or several as "\"a\" \"b\"") in `folder` and accepts.
-  static void AnswerFileDialog(const std::string& folder, const QString& select, QString* title = nullptr);
+  // (a path, or several as "\"a\" \"b\"") in `folder` and accepts. The
+  // dialog's title and the folder it opened in are noted when asked for.
+  static void AnswerFileDialog(const std::string& folder, const QString& select, QString* title = nullptr,
+                               QString* openedIn = nullptr);
 
   TempDir m_dir;
   std::string m_folder;  // the output folder, stored in the settings file
   std::vector<SeenBox> m_boxes;
   std::vector<QUrl> m_urls;
   bool m_answerOk = false;  // to OK / Cancel questions
+  bool m_desktopOpens = true;  // false: no file manager or browser there
 };
 
 }  // namespace kuvo::test

@@ -77,23 +77,30 @@ TEST(ButtonEx, MissingPicturesLeaveTheButtonDrawingWithoutThem) {
   EXPECT_LT(kittest::CountColor(kittest::RenderWidget(&button), qRgba(0, 0, 0, 0)), 30 * 30);
 }
 
-TEST(ButtonEx, WordsAreGreyWhenDisabledAndInTheTextColourOtherwise) {
-  CButtonEx button;
-  button.SetImages(png::kConverterStart);
-  button.resize(88, 28);
-  button.SetText(QStringLiteral("Start"));
-  button.ShowText(true);
-  button.SetTextColor(QColor(255, 255, 255));
-  const QRgb grey = qRgb(211, 211, 211), white = qRgb(255, 255, 255);
-  QImage enabled = kittest::RenderWidget(&button);
-  EXPECT_GT(kittest::CountColor(enabled, white), 5);
-  EXPECT_EQ(kittest::CountColor(enabled, grey), 0);
-  button.setEnabled(false);
-  QImage disabled = kittest::RenderWidget(&button);
-  EXPECT_GT(kittest::CountColor(disabled, grey), 5);
-  EXPECT_EQ(kittest::CountColor(disabled, white), 0);
-  button.ShowText(false);
-  EXPECT_EQ(kittest::CountColor(kittest::RenderWidget(&button), grey), 0);
+TEST(ButtonEx, EnabledWordsStandOutAndDisabledOnesRecede) {
+  // The kit's own colours, and a colour set by the window (the language
+  // dialog's white): either way a disabled button reads as disabled.
+  for (const QColor set : {QColor(), QColor(255, 255, 255)}) {
+    CButtonEx button;
+    button.SetImages(png::kConverterStart);
+    button.resize(88, 28);
+    button.SetText(QStringLiteral("Start"));
+    button.ShowText(true);
+    if (set.isValid()) button.SetTextColor(set);
+    const QRgb live = (set.isValid() ? set : ui::kLookText).rgb(), dead = ui::kLookDisabledText.rgb();
+    const QImage enabled = kittest::RenderWidget(&button);
+    EXPECT_GT(kittest::CountColor(enabled, live), 5);
+    EXPECT_EQ(kittest::CountColor(enabled, dead), 0);
+    button.setEnabled(false);
+    const QImage disabled = kittest::RenderWidget(&button);
+    EXPECT_GT(kittest::CountColor(disabled, dead), 5);
+    EXPECT_EQ(kittest::CountColor(disabled, live), 0);
+    // Words against their own face: more contrast when enabled.
+    const int face = qGray(enabled.pixel(4, 14)), disabledFace = qGray(disabled.pixel(4, 14));
+    EXPECT_GT(qGray(live) - face, qGray(dead) - disabledFace + 60);
+    button.ShowText(false);
+    EXPECT_EQ(kittest::CountColor(kittest::RenderWidget(&button), dead), 0);
+  }
 }
 
 TEST(ButtonEx, TooltipNamesAPictureOnlyButtonAndPopsDownAfterTwoSeconds) {

@@ -1,6 +1,7 @@
 // The language dialog: what OK writes and whether it restarts, the restart
 // command, a failure to store the choice, and one real restart.
 #include <QComboBox>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 
@@ -10,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit_test_support.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/dlg_set_language.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/language_file.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
@@ -105,6 +108,30 @@ TEST_F(LanguageDialogTest, OkWritesAndRestartsOnlyForTheOtherLanguage) {
     }
   }
   EXPECT_TRUE(boxes_.isEmpty());
+}
+
+// Seen on a screenshot: a serif face unlike the other windows, and
+// "Confirm" filling its button from edge to edge.
+TEST_F(LanguageDialogTest, TextFaceOfTheOtherWindowsAndRoomAroundConfirm) {
+  for (ui::UiLanguage language : {ui::UiLanguage::kEnglish, ui::UiLanguage::kChinese}) {
+    ui::SetUiLanguage(language);
+    CDlgSetLanguage dialog;
+    const QString face = ui::KitTextFont().family();
+    EXPECT_EQ(dialog.findChild<QLabel*>()->font().family(), face);
+    EXPECT_EQ(dialog.OkButton()->sizeHint(), QSize(88, 28));
+    const QImage button = kittest::RenderWidget(dialog.OkButton());
+    int left = button.width(), right = -1;
+    for (int y = 0; y < button.height(); ++y) {
+      for (int x = 0; x < button.width(); ++x) {
+        if (button.pixel(x, y) != ui::kLookText.rgb()) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(right, 0) << "no words in the kit's text colour";
+    EXPECT_GE(left, 10);
+    EXPECT_LE(right, button.width() - 11);
+  }
 }
 
 TEST_F(LanguageDialogTest, AChoiceThatCannotBeStoredIsReportedAndNothingRestarts) {

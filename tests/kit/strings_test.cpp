@@ -29,6 +29,9 @@ TEST(UiStrings, EveryTextExistsInBothLanguages) {
   EXPECT_EQ(LoadUiString(kStrConfirm, UiLanguage::kEnglish), QStringLiteral("Confirm"));
   EXPECT_EQ(LoadUiString(kStrAbout, UiLanguage::kChinese), QStringLiteral("&About DevuvOvezaz..."));
   EXPECT_TRUE(LoadUiString(99999).isEmpty());
+  // Recording works: the old "not available yet" text is gone.
+  EXPECT_TRUE(LoadUiString(616, UiLanguage::kEnglish).isEmpty());
+  EXPECT_TRUE(LoadUiString(616, UiLanguage::kChinese).isEmpty());
   SetUiLanguage(UiLanguage::kChinese);
   EXPECT_EQ(LoadUiString(kStrSelectLanguage), QString::fromUtf8("请选择语言:"));
   SetUiLanguage(UiLanguage::kEnglish);

@@ -42,6 +42,11 @@ TEST(ClockText, HoursMinutesSeconds) {
   EXPECT_EQ(ui::FormatClock(3725999), "01:02:05");
   EXPECT_EQ(ui::FormatClock(360000000), "100:00:00");
   EXPECT_EQ(ui::FormatClock(59000), "00:00:59");
+  // Tenths, cut like the seconds.
+  EXPECT_EQ(ui::FormatClockTenths(0), "00:00:00.0");
+  EXPECT_EQ(ui::FormatClockTenths(99), "00:00:00.0");
+  EXPECT_EQ(ui::FormatClockTenths(1250), "00:00:01.2");
+  EXPECT_EQ(ui::FormatClockTenths(3725999), "01:02:05.9");
 }
 
 }  // namespace

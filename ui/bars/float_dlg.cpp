@@ -45,6 +45,10 @@ CFloatDlg::CFloatDlg(QWidget* owner)
   m_apButtons[kPanelDirection]->SetImages(png::kDirection);
   m_apButtons[kPanelReset]->SetImages(png::kReset);
   for (int i = kPanelSphere; i <= kPanelLayer; ++i) m_apButtons[i]->SetImages(png::ModeImages(ModeOf(i), false));
+  // Buttons that show a state say so to screen readers.
+  for (int i = kPanelSphere; i <= kPanelLayer; ++i) m_apButtons[i]->SetCheckedState(false);
+  m_apButtons[kPanelDirection]->SetCheckedState(false);
+  m_apButtons[kPanelRecord]->SetCheckedState(false);
   ApplyLanguage();
 }
 
@@ -78,6 +82,7 @@ void CFloatDlg::OnButton(PanelButton which) {
     case kPanelDirection:
       m_bDirection = !m_bDirection;
       m_apButtons[kPanelDirection]->SetImages(m_bDirection ? png::kDirectionFlipped : png::kDirection);
+      m_apButtons[kPanelDirection]->SetCheckedState(m_bDirection);
       Post(msg::kViewMode, kCommandDirection);
       break;
     case kPanelReset:
@@ -96,6 +101,7 @@ void CFloatDlg::SelectMode(int mode) {
   m_nSelectedMode = mode;
   for (int i = kPanelSphere; i <= kPanelLayer; ++i) {
     m_apButtons[i]->SetImages(png::ModeImages(ModeOf(i), ModeOf(i) == mode));
+    m_apButtons[i]->SetCheckedState(ModeOf(i) == mode);
   }
 }
 
@@ -112,6 +118,7 @@ void CFloatDlg::Reset() {
   m_modes = ViewModeSet::kNone;
   m_bDirection = false;
   m_apButtons[kPanelDirection]->SetImages(png::kDirection);
+  m_apButtons[kPanelDirection]->SetCheckedState(false);
   SelectMode(-1);
   LayoutButtons();
 }
@@ -120,6 +127,7 @@ void CFloatDlg::SetRecordEnabled(bool bEnabled) { m_apButtons[kPanelRecord]->set
 
 void CFloatDlg::SetRecording(bool bRecording) {
   m_bRecording = bRecording;
+  m_apButtons[kPanelRecord]->SetCheckedState(bRecording);
   if (bRecording) {
     m_bBlinkOn = true;
     m_apButtons[kPanelRecord]->SetImages(png::kRecordBlinkOn);

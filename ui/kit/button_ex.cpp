@@ -64,6 +64,11 @@ void CButtonEx::SetButtonFont(const QFont& font) {
   update();
 }
 
+void CButtonEx::SetCheckedState(bool checked) {
+  setCheckable(true);
+  setChecked(checked);
+}
+
 void CButtonEx::UpdateAccessibleName() { setAccessibleName(m_strText.isEmpty() ? toolTip() : m_strText); }
 
 QSize CButtonEx::sizeHint() const {
@@ -92,7 +97,7 @@ void CButtonEx::paintEvent(QPaintEvent*) {
   }
   if (m_bShowText && !m_strText.isEmpty()) {
     painter.setFont(m_font);
-    painter.setPen(isEnabled() ? m_clrText : kDisabledTextColor);
+    painter.setPen(isEnabled() ? m_clrText : ui::kLookDisabledText);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_strText);
   }
 }

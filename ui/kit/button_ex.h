@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 
+#include "ui/kit/kit_look.h"
 #include "ui/kit/png_ids.h"
 
 namespace kuvo {
@@ -31,9 +32,15 @@ class CButtonEx : public QAbstractButton {
   // Words drawn on the button (when shown) and its accessible name.
   void SetText(const QString& text);
   void ShowText(bool show);
+  // The words' colour while enabled (the kit's text colour unless set);
+  // disabled words are always the kit's disabled colour.
   void SetTextColor(const QColor& color);
   void SetButtonFont(const QFont& font);
   bool IsHovered() const { return m_bHover; }
+  // A button that shows a state (the chosen view mode, a flipped view, a
+  // recording) is checkable, and checked while the state holds, so screen
+  // readers can tell. Its owner sets the state; a click does not flip it.
+  void SetCheckedState(bool checked);
 
   QSize sizeHint() const override;
 
@@ -42,7 +49,6 @@ class CButtonEx : public QAbstractButton {
   // while enabled, else disabled.
   const QImage& ChosenImage() const;
 
-  static constexpr QColor kDisabledTextColor{211, 211, 211};
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,6 +57,7 @@ class CButtonEx : public QAbstractButton {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void nextCheckState() override {}
 
  private:
   void StartHover();
@@ -60,7 +67,7 @@ class CButtonEx : public QAbstractButton {
   int m_nNormalId = 0;
   QString m_strText;
   QFont m_font;
-  QColor m_clrText{0, 0, 0};
+  QColor m_clrText = ui::kLookText;
   bool m_bShowText = false;
   bool m_bHover = false;
 };

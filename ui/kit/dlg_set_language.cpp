@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "ui/kit/button_ex.h"
-#include "ui/kit/fonts.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/language_file.h"
 #include "ui/kit/message_box.h"
@@ -36,7 +35,7 @@ CDlgSetLanguage::CDlgSetLanguage(QWidget* parent)
   ui::ApplyKitLook(this);
   setWindowTitle(ui::LoadUiString(ui::kStrSwitchLanguage));
   m_pText->setText(ui::LoadUiString(ui::kStrSelectLanguage));
-  m_pText->setFont(ui::KitFont(ui::KitFace::kSong, 14));
+  m_pText->setFont(ui::KitTextFont());
   m_pText->setBuddy(m_pCombo);
   m_pCombo->addItem(QStringLiteral("English(United States)"), ui::kLanguageIdEnglish);
   m_pCombo->addItem(QString::fromUtf8("中文(简体，中国)"), ui::kLanguageIdChinese);
@@ -46,10 +45,9 @@ CDlgSetLanguage::CDlgSetLanguage(QWidget* parent)
   m_pOk->ShowText(true);
   m_pOk->SetText(ui::LoadUiString(ui::kStrConfirm));
   m_pOk->SetTooltipText(ui::LoadUiString(ui::kStrConfirm));
-  m_pOk->SetTextColor(QColor(255, 255, 255));
-  // The bitmap face's stand-in is wider than the original: "Confirm" would
-  // not fit the 60-pixel button in it.
-  m_pOk->SetButtonFont(ui::KitFont(ui::KitFace::kSong, 14));
+  // The words in the text face of every other window, with room on both
+  // sides on the export windows' button face.
+  m_pOk->SetButtonFont(ui::KitTextFont());
   connect(m_pOk, &QAbstractButton::clicked, this, &CDlgSetLanguage::OnOK);
   resize(240, 140);
   LayOut();
@@ -64,7 +62,8 @@ void CDlgSetLanguage::LayOut() {
   m_pText->setGeometry(10, 8, text.width() + 10, text.height() + 3);
   const int comboTop = text.height() + 19;
   m_pCombo->setGeometry(10, comboTop, width() - 20, m_pCombo->sizeHint().height());
-  m_pOk->setGeometry(width() - 70, comboTop + m_pCombo->height() + 8, 60, 30);
+  const QSize ok = m_pOk->sizeHint();
+  m_pOk->setGeometry(width() - 10 - ok.width(), comboTop + m_pCombo->height() + 8, ok.width(), ok.height());
 }
 
 void CDlgSetLanguage::OnOK() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ui/kit/fonts.h"
+#include "ui/kit/kit_accessibility.h"
 #include "ui/kit/list_ctrl_cl.h"
 
 namespace kuvo::ui {
@@ -51,6 +52,7 @@ QFont KitTextFont(int pixelHeight) { return KitFont(KitFace::kText, pixelHeight)
 QFont KitTitleFont() { return KitFont(KitFace::kFixedsys, kLookTitleHeight); }
 
 void ApplyKitLook(QWidget* window) {
+  InstallKitAccessibility();
   window->setPalette(KitPalette());
   window->setFont(KitTextFont());
   window->setAutoFillBackground(true);
@@ -61,6 +63,7 @@ void ApplyKitApplicationLook() {
   // it does not under some desktops' own styles. File dialogs and other
   // windows of Qt's own take the palette from here.
   QApplication::setStyle(QStringLiteral("Fusion"));
+  InstallKitAccessibility();
   QApplication::setPalette(KitPalette());
   QApplication::setFont(KitTextFont());
 }

@@ -26,6 +26,9 @@ inline constexpr QColor kLookBorder{0x3A, 0x40, 0x48};
 inline constexpr QColor kLookTitle{0xFF, 0xFF, 0xFF};
 inline constexpr QColor kLookText{0xD0, 0xD4, 0xDA};
 inline constexpr QColor kLookDimText{0x80, 0x86, 0x8E};
+// Words and pictograms of a disabled control, as the skin's disabled faces
+// draw their glyphs: darker than any live text.
+inline constexpr QColor kLookDisabledText{0x5D, 0x64, 0x6B};
 // Slider tracks, and what is played, chosen or selected.
 inline constexpr QColor kLookTrack{49, 55, 61};
 inline constexpr QColor kLookAccent{13, 85, 231};

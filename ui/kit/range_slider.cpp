@@ -1,5 +1,6 @@
 #include "ui/kit/range_slider.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,6 +9,7 @@
 
 #include "platform/messages.h"
 #include "ui/kit/arc_mem_dc.h"
+#include "ui/kit/kit_accessibility.h"
 #include "ui/kit/kit_messages.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/png_resource.h"
@@ -21,7 +23,30 @@ CRangeSlider::CRangeSlider(QWidget* parent, int controlId) : QWidget(parent), m_
   m_imgSelected = ui::LoadPngImage(png::kRangeSelected);
   m_imgMarker = ui::LoadPngImage(png::kRangeMarker);
   setAccessibleName(ui::LoadUiString(ui::kStrTimeRange));
+  ui::InstallKitAccessibility();
   UpdateAccessibleText();
+}
+
+void CRangeSlider::SetEndNames(const QString& lower, const QString& upper) {
+  m_strLowerName = lower;
+  m_strUpperName = upper;
+}
+
+void CRangeSlider::MoveLower(int value) {
+  m_nLower = std::max(m_nMin, std::min(value, m_nUpper - 1));
+  Notify(msg::kRangeLowerChanged);
+  update();
+}
+
+void CRangeSlider::MoveUpper(int value) {
+  m_nUpper = std::min(m_nMax, std::max(value, m_nLower + 1));
+  Notify(msg::kRangeUpperChanged);
+  update();
+}
+
+QRect CRangeSlider::ThumbRect(bool upper) const {
+  const int at = PixelOfValue(upper ? m_nUpper : m_nLower);
+  return upper ? QRect(at, 0, m_nThumb, height()) : QRect(at - m_nThumb, 0, m_nThumb, height());
 }
 
 void CRangeSlider::SetMinMax(int minimum, int maximum) {
@@ -70,6 +95,13 @@ void CRangeSlider::UpdateAccessibleText() {
 
 void CRangeSlider::Notify(intptr_t what) {
   UpdateAccessibleText();
+  if (what != msg::kRangeClicked && QAccessible::isActive()) {
+    const bool upper = what == msg::kRangeUpperChanged;
+    if (QAccessibleInterface* end = QAccessible::queryAccessibleInterface(this)->child(upper ? 1 : 0)) {
+      QAccessibleValueChangeEvent changed(end, upper ? m_nUpper : m_nLower);
+      QAccessible::updateAccessibility(&changed);
+    }
+  }
   if (QWidget* parent = parentWidget()) PostWindowMessage(parent, msg::kRangeSliderChanged, m_nId, what);
 }
 
@@ -128,13 +160,10 @@ void CRangeSlider::mouseMoveEvent(QMouseEvent* event) {
   if (!m_bLowerGrabbed && !m_bUpperGrabbed) return;
   const int v = ValueAtPixel(static_cast<int>(event->position().x()) - m_nOffset);
   if (m_bLowerGrabbed) {
-    m_nLower = std::max(m_nMin, std::min(v, m_nUpper - 1));
-    Notify(msg::kRangeLowerChanged);
+    MoveLower(v);
   } else {
-    m_nUpper = std::min(m_nMax, std::max(v, m_nLower + 1));
-    Notify(msg::kRangeUpperChanged);
+    MoveUpper(v);
   }
-  update();
 }
 
 void CRangeSlider::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 // 2 clicked position; kit_messages.h). The lower thumb never reaches the
 // upper value, nor the upper the lower one.
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 namespace kuvo {
@@ -30,6 +31,18 @@ class CRangeSlider : public QWidget {
   int PixelOfValue(int value) const;
   int ValueAtPixel(int pixel) const;
 
+  // Moves one end as a drag of its thumb would: kept inside [min, max] and
+  // short of the other end, and posted to the parent. Screen readers move
+  // the ends this way too.
+  void MoveLower(int value);
+  void MoveUpper(int value);
+  // Where a thumb is grabbed, in the slider's own pixels.
+  QRect ThumbRect(bool upper) const;
+  // What screen readers call the two ends (the kit gives the slider, not
+  // its ends, a name).
+  void SetEndNames(const QString& lower, const QString& upper);
+  QString EndName(bool upper) const { return upper ? m_strUpperName : m_strLowerName; }
+
   QSize sizeHint() const override { return QSize(240, 20); }
 
  protected:
@@ -52,6 +65,7 @@ class CRangeSlider : public QWidget {
   int m_nOffset = 0;
   bool m_bLowerGrabbed = false, m_bUpperGrabbed = false, m_bClickedBetween = false;
   QImage m_imgTrack, m_imgSelected, m_imgMarker;
+  QString m_strLowerName, m_strUpperName;
 };
 
 }  // namespace kuvo

@@ -19,4 +19,8 @@ std::string FormatClock(int64_t milliseconds) {
   return out;
 }
 
+std::string FormatClockTenths(int64_t milliseconds) {
+  return FormatClock(milliseconds) + "." + std::to_string(milliseconds % 1000 / 100);
+}
+
 }  // namespace kuvo::ui

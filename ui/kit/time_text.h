@@ -7,5 +7,8 @@
 namespace kuvo::ui {
 
 std::string FormatClock(int64_t milliseconds);
+// The same with tenths of a second ("00:01:02.3"), cut as the seconds
+// are, for times chosen to the millisecond (the trim range).
+std::string FormatClockTenths(int64_t milliseconds);
 
 }  // namespace kuvo::ui

@@ -34,6 +34,7 @@
 #include "ui/bars/player_messages.h"
 #include "ui/bars/video_control.h"
 #include "ui/kit/dlg_set_language.h"
+#include "ui/kit/kit_accessibility.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/my_menu.h"
@@ -79,6 +80,8 @@ CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
   setAcceptDrops(true);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  // A frame to screen readers, as a framed main window is.
+  ui::SetAccessibleRole(this, QAccessible::Window);
 
   m_pVideo = new CVideoControl(this);
   m_player.SetVideoWindow(m_pVideo);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/program_folders.h"
+#include "app/startup_theme.h"
 #include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
 #include "ui/kit/kit_look.h"

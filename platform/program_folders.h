@@ -3,7 +3,7 @@
 // recordings go there, and the skin settings path is kept from there.
 #include <string>
 
-namespace kuvo::app {
+namespace kuvo {
 
 struct ProgramFolders {
   std::string executable;  // with trailing '/'
@@ -14,8 +14,4 @@ struct ProgramFolders {
 
 ProgramFolders GetProgramFolders();
 
-// The theme the main window runs with. Prints "m_nThemeid=%d\n" as the
-// program always has; -1 would stand for "unset" and becomes 2.
-int StartupThemeId(int requested = 2);
-
-}  // namespace kuvo::app
+}  // namespace kuvo

@@ -1,4 +1,4 @@
-#include "export/screen_record_encoder.h"
+#include "record/screen_record_encoder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <ctime>
+#include <system_error>
+#include <utility>
 
-#include "engine/engine_binding.h"
 #include "mp4/mp4_output.h"
 #include "mp4/mp4_writer.h"
 
@@ -52,13 +52,18 @@ int64_t RecordTickMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-ScreenRecordEncoder::ScreenRecordEncoder(const std::string& converterPath) {
-  const bool loaded = converterPath.empty() ? m_library.Load(engine::LibraryNames().convert)
-                                            : m_library.LoadPath(converterPath);
-  if (loaded) {
+ScreenRecordEncoder::ScreenRecordEncoder(SharedLibrary converter) : m_library(std::move(converter)) {
+  if (m_library.loaded()) {
     m_rescale = reinterpret_cast<Rescale>(m_library.Symbol("rescale_csconvert"));
   }
 }
+
+ScreenRecordEncoder::ScreenRecordEncoder(const std::string& converterPath)
+    : ScreenRecordEncoder([&] {
+        SharedLibrary library;
+        library.LoadPath(converterPath);
+        return library;
+      }()) {}
 
 ScreenRecordEncoder::~ScreenRecordEncoder() {
   if (m_open) CloseRecording();
@@ -189,7 +194,7 @@ bool ScreenRecordEncoder::WantsFrame() {
   return now >= m_nextDueMs - static_cast<int64_t>(interval / 2);
 }
 
-int ScreenRecordEncoder::PushFrame(const uint8_t* pixels, int width, int height) {
+int ScreenRecordEncoder::PushFrame(const uint8_t* pixels, int width, int height, bool bottomUp) {
   if (!pixels || width <= 0 || height <= 0) return -1;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   const int64_t now = RecordTickMs();
@@ -208,7 +213,16 @@ int ScreenRecordEncoder::PushFrame(const uint8_t* pixels, int width, int height)
   } catch (const std::bad_alloc&) {
     return -2;
   }
-  std::memcpy(frame->pixels.data(), pixels, bytes);
+  if (bottomUp) {
+    // Turned while copied: the converter takes the top row first.
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(frame->pixels.data() + row * static_cast<size_t>(y),
+                  pixels + row * static_cast<size_t>(height - 1 - y), row);
+    }
+  } else {
+    std::memcpy(frame->pixels.data(), pixels, bytes);
+  }
   frame->width = width;
   frame->height = height;
   frame->format = 2;

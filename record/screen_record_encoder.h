@@ -1,6 +1,7 @@
 #pragma once
 // ScreenRecordEncoder: turns the pictures the renderer draws into an MP4
-// file. Each pushed picture (32-bit BGRA, top row first) is queued, converted
+// file. Each pushed picture (32-bit BGRA, rows turned top first as they are
+// copied) is queued, converted
 // to I420 at 1920 x 960 by libconvert's rescale_csconvert, encoded to H.264
 // and written as the video track; the source's sound is copied sample by
 // sample, without re-encoding, from the position recording started at.
@@ -20,10 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "export/h264_encoder.h"
 #include "mp4/mp4_reader.h"
 #include "mp4/mp4_results.h"
 #include "platform/shared_library.h"
+#include "record/h264_encoder.h"
+#include "render/frame_recorder.h"
 
 namespace kuvo {
 
@@ -43,53 +45,46 @@ enum ScreenRecordResult : int {
 // Plain words for an OpenRecording or CloseRecording result.
 std::string DescribeRecordResult(int code);
 
-// What a recording did, for the end-of-recording line and the benchmark.
-struct ScreenRecordStats {
-  uint64_t nPushed = 0;    // pictures accepted by PushFrame
-  uint64_t nEncoded = 0;   // pictures written to the file
-  uint64_t nDropped = 0;   // dropped because the queue was full
-  uint64_t nFailed = 0;    // conversion or encoding failed
-  uint32_t nDurationMs = 0;
-  float fFrameRate = 0;    // the recording's rate
-};
-
-class ScreenRecordEncoder {
+class ScreenRecordEncoder final : public IFrameRecorder {
  public:
   static constexpr int kOutWidth = 1920;
   static constexpr int kOutHeight = 960;
 
-  // Loads libconvert.so (by its file name, or exactly `converterPath` when
-  // given) and resolves rescale_csconvert.
-  explicit ScreenRecordEncoder(const std::string& converterPath = std::string());
-  ~ScreenRecordEncoder();
+  // Takes the conversion library its owner loaded and resolves
+  // rescale_csconvert in it.
+  explicit ScreenRecordEncoder(SharedLibrary converter);
+  // Loads exactly `converterPath` (tests and benchmarks point it at the
+  // library they built).
+  explicit ScreenRecordEncoder(const std::string& converterPath);
+  ~ScreenRecordEncoder() override;
   ScreenRecordEncoder(const ScreenRecordEncoder&) = delete;
   ScreenRecordEncoder& operator=(const ScreenRecordEncoder&) = delete;
 
   // 0; kRecordNoPath; kRecordSourceUnreadable; kRecordNoVideoTrack; an
   // Mp4Result of the reader or writer; -1 .. -7 from the encoder set-up;
   // kRecordNoConverter.
-  int OpenRecording(const char* source, const char* output);
+  int OpenRecording(const char* source, const char* output) override;
   bool HasAudio() const { return m_bAudio; }
   // Moves the source's sound to `ms`; the sample it lands on becomes time 0.
   int SeekAudio(uint32_t ms);
+  // SeekAudio when the source has sound.
+  int StartSoundAt(uint32_t ms) override { return m_bAudio ? SeekAudio(ms) : 0; }
 
-  // True when a picture drawn now is due at the recording's frame rate;
-  // the renderer reads the picture back only then.
-  bool WantsFrame();
+  bool WantsFrame() override;
   // 0; -1 null argument or stopping; -2 out of memory.
-  int PushFrame(const uint8_t* pixels, int width, int height);
+  int PushFrame(const uint8_t* pixels, int width, int height, bool bottomUp) override;
   // Encodes what still waits, stops the encoder thread, finishes and
   // commits the file. 0 when the file
   // is complete; kRecordNothingRecorded or a write failure otherwise (no
   // file is left then).
-  int CloseRecording();
+  int CloseRecording() override;
 
   float FrameRate() const { return m_params.fFrameRate; }
-  ScreenRecordStats Stats() const;
+  ScreenRecordStats Stats() const override;
   const std::string& OutputPath() const { return m_outputPath; }
   // Why the last OpenRecording or CloseRecording failed: what the system
   // said about the output file, or what the result code means.
-  const std::string& Problem() const { return m_problem; }
+  const std::string& Problem() const override { return m_problem; }
 
  private:
   struct FrameRecord {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/screen_record_encoder.h"
+#include "record/screen_record_encoder.h"
 #include "tests/convert/media_probe.h"
 
 namespace kuvo {
@@ -46,7 +46,7 @@ void Record(ScreenRecordEncoder& encoder, int ms, int drawFps = 60) {
   while (std::chrono::steady_clock::now() < end) {
     if (encoder.WantsFrame()) {
       const auto p = Picture(960, 480, index++);
-      ASSERT_EQ(encoder.PushFrame(p.data(), 960, 480), 0);
+      ASSERT_EQ(encoder.PushFrame(p.data(), 960, 480, false), 0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000 / drawFps));
   }
@@ -160,7 +160,7 @@ TEST(ScreenRecord, AFullQueueDropsTheOldestPictureInsteadOfGrowing) {
   ASSERT_EQ(encoder.OpenRecording(source.c_str(), output.c_str()), 0);
   const auto p = Picture(1920, 960, 3);
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 60; ++i) ASSERT_EQ(encoder.PushFrame(p.data(), 1920, 960), 0);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(encoder.PushFrame(p.data(), 1920, 960, false), 0);
   const auto pushing = std::chrono::steady_clock::now() - start;
   EXPECT_GT(encoder.Stats().nDropped, 0u);
   ASSERT_EQ(encoder.CloseRecording(), 0);

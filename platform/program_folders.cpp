@@ -1,10 +1,8 @@
-#include "app/program_folders.h"
-
-#include <cstdio>
+#include "platform/program_folders.h"
 
 #include "platform/folders.h"
 
-namespace kuvo::app {
+namespace kuvo {
 
 ProgramFolders GetProgramFolders() {
   ProgramFolders f;
@@ -15,10 +13,4 @@ ProgramFolders GetProgramFolders() {
   return f;
 }
 
-int StartupThemeId(int requested) {
-  const int theme = requested == -1 ? 2 : requested;
-  std::printf("m_nThemeid=%d\n", theme);
-  return theme;
-}
-
-}  // namespace kuvo::app
+}  // namespace kuvo

@@ -1,4 +1,4 @@
-#include "export/h264_encoder.h"
+#include "record/h264_encoder.h"
 
 #include <cmath>
 #include <new>
