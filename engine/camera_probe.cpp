@@ -13,7 +13,9 @@ namespace kuvo {
 int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float* pTableB, CameraProbe* out) {
   const char* p = path.empty() ? nullptr : path.c_str();
   *out = CameraProbe();
-  if (!bImage && CheckMp4Structure(p, &out->structure) != Mp4Structure::kPlausible) return 1;
+  // By the bytes, not by the name: a crafted MP4 named ".jpg" reaches the
+  // media library just the same.
+  if (CheckMp4Structure(p, &out->structure) != Mp4Structure::kPlausible) return 1;
   out->nCameraType = ReadCameraType(p);
   int width = 0;
   int height = 0;

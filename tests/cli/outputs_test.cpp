@@ -209,7 +209,9 @@ TEST(CliOutputs, SignalsDuringStitchPhotoLeaveNothing) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // finished before the signal
       hit = true;
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
-      EXPECT_TRUE(Everything(folder).empty()) << "signal " << sig;
+      std::string left;
+      for (const std::string& n : Everything(folder)) left += " " + n;
+      EXPECT_TRUE(left.empty()) << "signal " << sig << " left" << left;
     }
     EXPECT_TRUE(hit) << "signal " << sig << ": every job finished before its signal";
   }
