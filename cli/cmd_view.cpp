@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ struct Options {
   const char* input = nullptr;
   const char* output = nullptr;
   bool overwrite = false;
+  double seconds = 0;  // --time: which picture of a video
   ViewOptions view{1280, 720};
 };
 
@@ -52,6 +54,12 @@ int Parse(int argc, char** argv, Options* o) {
       o->output = argv[++i];
     } else if (!std::strcmp(arg, "--overwrite")) {
       o->overwrite = true;
+    } else if (!std::strcmp(arg, "--time") && hasValue) {
+      char* end = nullptr;
+      o->seconds = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end || !std::isfinite(o->seconds) || o->seconds < 0) {
+        return Usage("--time needs a number of seconds");
+      }
     } else if (arg[0] == '-') {
       return Usage((std::string("unknown or incomplete option ") + arg).c_str());
     } else if (!o->input) {
@@ -83,7 +91,7 @@ int Fail(const char* path, const std::string& why) {
   return 1;
 }
 
-int OpenSource(const char* path, Source* s) {
+int OpenSource(const char* path, double seconds, Source* s) {
   s->photo = QImageReader(QString::fromUtf8(path)).canRead();
   // The player's own decision, tables included, before any decoder sees
   // the file: view shows what the window would and refuses what it refuses.
@@ -104,7 +112,7 @@ int OpenSource(const char* path, Source* s) {
     s->height = size.height();
   } else {
     std::string error;
-    if (!DecodeFirstVideoFrame(path, &s->video, &error)) return Fail(path, error);
+    if (!DecodeVideoFrameAt(path, seconds, &s->video, &error)) return Fail(path, error);
     s->width = s->video.width;
     s->height = s->video.height;
   }
@@ -135,7 +143,7 @@ int RunView(int argc, char** argv) {
   QGuiApplication app(qtArgc, qtArgv);
 
   Source source;
-  if (const int status = OpenSource(o.input, &source)) return status;
+  if (const int status = OpenSource(o.input, o.seconds, &source)) return status;
   if (!ModeInSet(source.modes, o.view.mode)) {
     return Fail(o.input, source.modes == ViewModeSet::kFisheye
                              ? "a single-fisheye file shows the halfball, indome and layer modes"

@@ -86,17 +86,33 @@ exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table) {
   return calls;
 }
 
+namespace {
+int gGuardDepth = 0;  // guards alive; the command line's main thread only
+static_assert(std::size(kStopSignals) == 4, "StopSignalGuard keeps one previous action per stop signal");
+}  // namespace
+
+StopSignalGuard::StopSignalGuard() : m_outer(gGuardDepth++ == 0) {
+  if (!m_outer) return;
+  struct sigaction action = {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  gStopSignal.store(0);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &action, &m_previous[i]);
+}
+
+StopSignalGuard::~StopSignalGuard() {
+  --gGuardDepth;
+  if (!m_outer) return;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &m_previous[i], nullptr);
+}
+
+int StopSignalGuard::Seen() { return gStopSignal.load(); }
+
 WatchedJob WatchLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job,
                            const std::function<void(float percent)>& tick) {
   // Any of these stops the job the way the window's Stop button does: the
   // library removes its unfinished output, the output's name is untouched.
-  struct sigaction action = {};
-  struct sigaction previous[std::size(kStopSignals)] = {};
-  action.sa_handler = &OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  gStopSignal.store(0);
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &action, &previous[i]);
-
+  const StopSignalGuard signals;
   WatchedJob watched;
   exporter::LibraryJobRunner runner(ConversionCallsOf(table));
   std::atomic<bool> done{false};
@@ -113,7 +129,6 @@ WatchedJob WatchLibraryJob(const engine::EngineTable& table, exporter::LibraryJo
     if (tick) tick(runner.Progress());
     runner.WaitIdle(std::chrono::milliseconds(100));
   }
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
   if (watched.result.outcome == exporter::JobOutcome::kStopped)
     watched.stopSignal = gStopSignal.load() ? gStopSignal.load() : SIGINT;
   return watched;

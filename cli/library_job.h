@@ -3,6 +3,8 @@
 // the program does, shows progress with the time left on a terminal, and
 // turns Ctrl-C (and TERM, HUP, QUIT) into stop_transcoding; the library
 // leaves nothing under the output's name.
+#include <signal.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +30,23 @@ exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table);
 // early (the path is printed too), 128 + the signal when a signal stopped it.
 // The library's result in words.
 const char* ResultText(int result);
+
+// While one lives, INT, TERM, HUP and QUIT are only noted, not fatal: a
+// caller that owns files (claimed names, a job's output) ends in order.
+// Nested guards share the outermost one's note.
+class StopSignalGuard {
+ public:
+  StopSignalGuard();
+  ~StopSignalGuard();
+  StopSignalGuard(const StopSignalGuard&) = delete;
+  StopSignalGuard& operator=(const StopSignalGuard&) = delete;
+  // The first stop signal since the outermost guard was made, or 0.
+  static int Seen();
+
+ private:
+  bool m_outer;
+  struct sigaction m_previous[4];
+};
 
 struct WatchedJob {
   bool started = false;  // false: the library could not take the job

@@ -63,6 +63,9 @@ const char* StateOf(const Video& v) {
 int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::string>& inputs,
                       const ConvertSettings& settings, bool json) {
   if (!CheckOutputFolder("convert", outputDir)) return 1;
+  // A stop signal from here on ends the batch in order: the job in progress
+  // leaves nothing, the names claimed for the rest are given back.
+  const StopSignalGuard signals;
   const std::string folder = outputDir.back() == '/' ? outputDir : outputDir + '/';
   const JsonLines lines(json);
   const size_t total = inputs.size();
@@ -98,6 +101,7 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
   int stopSignal = 0;
   for (size_t i = 0; i < total; ++i) {
     Video& v = videos[i];
+    if (!stopSignal) stopSignal = StopSignalGuard::Seen();
     if (stopSignal) {
       // Stopped: the names claimed for the videos not started go back.
       if (v.failure.empty()) {

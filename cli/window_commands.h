@@ -14,8 +14,8 @@ struct WindowCommandText {
 inline constexpr WindowCommandText kViewCommand = {
     "view",
     "view FILE --mode sphere|tile|planet|halfball|indome|layer [--yaw DEG] [--pitch DEG] "
-    "[--fov DEG] [--size WxH] [--overwrite] -o OUT.jpg",
-    "draw one view of a photo or a video's first frame into a picture"};
+    "[--fov DEG] [--size WxH] [--time SECONDS] [--overwrite] -o OUT.jpg",
+    "draw one view of a photo or a video's frame (the first, or the one at --time) into a picture"};
 
 inline constexpr WindowCommandText kRecordCommand = {
     "record",

@@ -3,11 +3,14 @@
 // reason, no file is ever replaced, and the JSON lines tell a job runner
 // about every file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -144,6 +147,30 @@ TEST(CliConvertBatch, JsonLinesNameEveryFileAndTwoBatchesAtOnceShareNoName) {
   EXPECT_EQ(written.size(), 6u);
   EXPECT_EQ(Everything(shoot.out).size(), 6u);
   EXPECT_FALSE(HasTemporaryFile(shoot.out));
+}
+
+// Whenever TERM comes (while inputs are looked at, names claimed, a video
+// converted or between two), the folder keeps only finished outputs: no
+// empty claimed name, no part of a video.
+TEST(CliConvertBatch, AStopLeavesOnlyFinishedOutputs) {
+  Shoot shoot;
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  for (int delayMs : {0, 150, 400, 900}) {
+    SCOPED_TRACE(delayMs);
+    const int pid =
+        StartCli({"convert", "--output-dir", shoot.out, "--quality", "low", shoot.a, shoot.b, shoot.a, shoot.b});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool stopped = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
+                         (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    for (const std::string& name : Everything(shoot.out))
+      EXPECT_GT(fs::file_size(shoot.out + "/" + name), 0u) << name;
+    EXPECT_FALSE(HasTemporaryFile(shoot.out));
+  }
 }
 
 }  // namespace

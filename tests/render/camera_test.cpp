@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/matrix.h"
+#include "view/matrix.h"
 #include "render/view_modes.h"
 
 namespace kuvo {
