@@ -117,10 +117,6 @@ class CVlcPlayer {
   // The same, but a still image is drawn in any case (its window was
   // uncovered or repainted).
   void Redraw();
-  // A paused video's frame shown again (its window was uncovered): the
-  // engine draws only frames it decodes, so the current one is sought
-  // afresh. Nothing unless a video stands paused.
-  void RedrawPausedFrame();
   void SetZoom(int nDirection);
   void SetDrag(float dx, float dy);
   void SetFling(float vx, float vy);

@@ -27,6 +27,19 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
+std::vector<std::string> ProgramPartFolders() {
+  const std::string own = ExecutableFolder();
+  return {own, own + "../lib/kuvo-player/"};
+}
+
+std::string FindProgramPart(const std::string& name) {
+  for (const std::string& folder : ProgramPartFolders()) {
+    const std::string path = folder + name;
+    if (access(path.c_str(), F_OK) == 0) return path;
+  }
+  return {};
+}
+
 bool IsPrivateDirectory(const std::string& path) {
   // "maps/" names what a link called "maps" points to: the check is made
   // on the name itself.

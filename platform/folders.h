@@ -2,12 +2,25 @@
 // The folders the program works with: where its executable lives, a per-user
 // temporary folder that other users cannot write into, and the home folder.
 #include <string>
+#include <vector>
 
 namespace kuvo {
 
 // Folder of the running executable, with its trailing '/'. Libraries and
 // the engine's snapshot and record folders are found relative to it.
 std::string ExecutableFolder();
+
+// The folders the program's own parts (libconvert.so, the helper programs)
+// are looked for in, in order: the executable's folder (a build tree, an
+// unpacked copy), then the private library folder an installed package
+// keeps them in, "../lib/kuvo-player/" from the executable's folder. Both
+// hang off the executable, so a copy moved elsewhere as a whole still finds
+// its own parts and never another installation's.
+std::vector<std::string> ProgramPartFolders();
+
+// The path of the first ProgramPartFolders() entry holding `name`, or an
+// empty string when none does.
+std::string FindProgramPart(const std::string& name);
 
 // A private temporary folder: $XDG_RUNTIME_DIR when it is ours and private,
 // else "/tmp/kuvo-<uid>/" created with mode 0700. Returns an empty string

@@ -10,6 +10,7 @@
 #include "app/startup_theme.h"
 #include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
+#include "platform/program_version.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kit/strings.h"
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
     "Plays a camera video or photo (or a stitched panorama) and lets you look around it.\n"
     "Without FILE the window opens empty: open a file with its Open button or drop one onto it.\n"
     "\n"
-    "  -h, --help   print this help and exit\n";
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n";
 
 }  // namespace
 
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("kuvo %s\n", kuvo::ProgramVersion());
       return 0;
     }
     if (std::strcmp(argv[i], "--") == 0) break;

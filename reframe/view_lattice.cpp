@@ -41,6 +41,7 @@ struct Rays {
 struct Sample {
   bool hit = false;
   double seam = 0;
+  double polar = 0, longitude = 0;  // dual fisheye: the lens tables' grid angles
   float x[2] = {0, 0}, y[2] = {0, 0};
 };
 
@@ -146,7 +147,8 @@ struct ViewLattice::Impl {
   }
 
   // The sample at luma index position (ix, iy) of the output, for a plane.
-  Sample At(double ix, double iy, bool chroma) const {
+  // lenses: which lens positions to work out (bit 0 lens A, bit 1 lens B).
+  Sample At(double ix, double iy, bool chroma, int lenses = 3) const {
     Sample s;
     const double ndcX = (ix + 0.5 - rays.viewportX) / rays.side * 2 - 1;
     const double ndcY = (rays.height - (iy + 0.5) - rays.viewportY) / rays.side * 2 - 1;
@@ -182,37 +184,82 @@ struct ViewLattice::Impl {
       return s;
     }
     s.seam = std::clamp(p[0] / rays.radius, -1.0, 1.0);
-    const double polar = std::acos(s.seam);
-    double longitude = std::atan2(p[1], p[2]);
-    if (longitude < 0) longitude += 2 * kPi;
-    for (int lens : {kLensA, kLensB}) {
-      const PixelPos q = geometry.FramePixel(lens, geometry.GridPixel(lens, polar, longitude));
-      store(lens, q.x, q.y);
-    }
+    s.polar = std::acos(s.seam);
+    s.longitude = std::atan2(p[1], p[2]);
+    if (s.longitude < 0) s.longitude += 2 * kPi;
+    Project(&s, chroma, lenses);
     return s;
+  }
+
+  void Project(Sample* s, bool chroma, int lenses) const {
+    for (int lens : {kLensA, kLensB}) {
+      if (!(lenses & (1 << lens))) continue;
+      const PixelPos q = geometry.FramePixel(lens, geometry.GridPixel(lens, s->polar, s->longitude));
+      const double qx = q.x - 0.5, qy = q.y - 0.5;
+      s->x[lens] = float((chroma ? (qx - 0.5) / 2 : qx) * kScale);
+      s->y[lens] = float((chroma ? (qy - 0.5) / 2 : qy) * kScale);
+    }
   }
 
   double LumaOf(int planeIndex, const PlaneState& p) const { return p.chroma ? 2.0 * planeIndex + 0.5 : planeIndex; }
 
-  void BuildPlane(PlaneState& p, stitch::LatticePlane& plane) {
-    const size_t n = size_t(p.columns) * p.rows;
-    p.nodes.resize(n);
-    auto node = [&](int r) {
-      for (int k = 0; k < p.columns; ++k) {
-        p.nodes[size_t(r) * p.columns + k] = At(LumaOf(k * kStep, p), LumaOf(r * kStep, p), p.chroma);
+  // Both planes' nodes in one hand-out to the cores per step: each hand-out
+  // waits for every helper, which on a loaded machine costs more than the
+  // work of a small step.
+  void BuildPlanes() {
+    PlaneState* both[2] = {&planes[0], &planes[1]};
+    for (PlaneState* p : both) p->nodes.resize(size_t(p->columns) * p->rows);
+    const int lumaRows = planes[0].rows, rows = lumaRows + planes[1].rows;
+    auto row = [&](int i, PlaneState** p) {
+      *p = both[i < lumaRows ? 0 : 1];
+      return i < lumaRows ? i : i - lumaRows;
+    };
+    // Where each node falls first; then, for a dual fisheye, only the lenses
+    // the cells around a node read (a cell reads a lens when one of its
+    // corners is not wholly the other lens's).
+    const bool dual = kind == SourceKind::kDualFisheye;
+    auto node = [&](int i) {
+      PlaneState* p;
+      const int r = row(i, &p);
+      for (int k = 0; k < p->columns; ++k) {
+        p->nodes[size_t(r) * p->columns + k] = At(LumaOf(k * kStep, *p), LumaOf(r * kStep, *p), p->chroma, dual ? 0 : 3);
       }
     };
-    workers.Run(p.rows, node);
-    const int lenses = kind == SourceKind::kDualFisheye ? 2 : 1;
-    for (int lens = 0; lens < lenses; ++lens) {
-      stitch::LatticeLens& l = plane.lenses[lens];
-      for (size_t i = 0; i < n; ++i) {
-        l.x[i] = p.nodes[i].x[lens];
-        l.y[i] = p.nodes[i].y[lens];
-      }
+    workers.Run(rows, node);
+    if (dual) {
+      auto lenses = [&](int i) {
+        PlaneState* p;
+        const int r = row(i, &p);
+        for (int k = 0; k < p->columns; ++k) {
+          int need = 0;
+          for (int nr = std::max(r - 1, 0); nr <= std::min(r + 1, p->rows - 1); ++nr)
+            for (int nk = std::max(k - 1, 0); nk <= std::min(k + 1, p->columns - 1); ++nk) {
+              const Sample& s = p->nodes[size_t(nr) * p->columns + nk];
+              if (!s.hit) continue;
+              const double alpha = Alpha(s.seam);
+              if (alpha < 1) need |= 1 << kLensA;
+              if (alpha > 0) need |= 1 << kLensB;
+            }
+          Sample& s = p->nodes[size_t(r) * p->columns + k];
+          if (s.hit) Project(&s, p->chroma, need);
+        }
+      };
+      workers.Run(rows, lenses);
     }
-    FindExactCells(p, plane);
-    MakeRuns(p, plane);
+    for (int c = 0; c < 2; ++c) {
+      PlaneState& p = planes[c];
+      stitch::LatticePlane& plane = c ? maps.chroma : maps.luma;
+      const size_t n = p.nodes.size();
+      for (int lens = 0; lens < (dual ? 2 : 1); ++lens) {
+        stitch::LatticeLens& l = plane.lenses[lens];
+        for (size_t i = 0; i < n; ++i) {
+          l.x[i] = p.nodes[i].x[lens];
+          l.y[i] = p.nodes[i].y[lens];
+        }
+      }
+      FindExactCells(p, plane);
+      MakeRuns(p, plane);
+    }
   }
 
   // Cells with a corner that misses the sphere, and panorama cells across
@@ -248,7 +295,7 @@ struct ViewLattice::Impl {
               At(LumaOf(k * kStep + x, p), LumaOf(r * kStep + j, p), p.chroma);
         }
     };
-    workers.Run(int(p.exactCells.size()), cell);
+    if (!p.exactCells.empty()) workers.Run(int(p.exactCells.size()), cell);
     const int lenses = kind == SourceKind::kDualFisheye ? 2 : 1;
     for (int lens = 0; lens < lenses; ++lens) {
       stitch::LatticeLens& l = plane.lenses[lens];
@@ -377,8 +424,7 @@ int ViewLattice::InitPanorama(int sourceWidth, int sourceHeight, int outputWidth
 
 void ViewLattice::Build(const keyframes::CameraView& view) {
   m_impl->SetCamera(view);
-  m_impl->BuildPlane(m_impl->planes[0], m_impl->maps.luma);
-  m_impl->BuildPlane(m_impl->planes[1], m_impl->maps.chroma);
+  m_impl->BuildPlanes();
 }
 
 void ViewLattice::Render(const stitch::SourcePicture& source, const stitch::DestinationPicture& destination) {

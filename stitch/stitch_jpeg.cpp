@@ -27,6 +27,7 @@
 #include "stitch/lattice_reach.h"
 #include "stitch/parallel_for.h"
 #include "stitch/photo_picture.h"
+#include "stitch/picture_stitch.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"
 
@@ -53,34 +54,7 @@ struct EncoderCloser {
 int QualityFor(int32_t mode) { return mode == 0 ? 90 : (mode == 1 ? 99 : 100); }
 
 // What the record says, read before the photo is decoded.
-struct Camera {
-  int32_t type = 0;  // 1, 2, or 0 for none
-  SingleFisheyeCameraPara single{};
-  DoubleFisheyeCameraPara dual{};
-};
-
-// The converter's input check, as far as a photo needs it: no record at
-// all, or one of a camera that stores panoramas, takes the unmapped path;
-// a record that is there but cannot be used is refused with its result.
-int32_t ReadCamera(const char* path, Camera* camera) {
-  auto mode = std::make_unique<JpegCameraMode>();
-  const int32_t type = ReadJpegCameraMode(path, mode.get());
-  if (type == kCameraSingleFisheye) {
-    if (!DecodeSingleFisheyeCameraPara(mode->singleFisheye, sizeof mode->singleFisheye, &camera->single))
-      return kCalibModeLensBad;
-    camera->type = type;
-    return kCalibOk;
-  }
-  if (type == kCameraDualFisheye) {
-    if (!DecodeDoubleFisheyeCameraPara(mode->doubleFisheye, sizeof mode->doubleFisheye, &camera->dual))
-      return kCalibModeLensBad;
-    camera->type = type;
-    return kCalibOk;
-  }
-  if (type == kCalibNoPath) return kCalibOk;  // no Exif record: nothing to map with
-  if (type == kCalibModeTypeBad && ReadCameraType(path) == kCameraReportedHigh) return kCalibOk;
-  return type;
-}
+using Camera = stitch::CameraLenses;
 
 int32_t StitchResultFor(OutputStatus status) {
   switch (status) {
@@ -211,7 +185,7 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   if (!inputPath || !outputPath) return kStitchNoPath;
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
   Camera camera;
-  if (const int32_t refused = ReadCamera(inputPath, &camera); refused != kCalibOk) return refused;
+  if (const int32_t refused = stitch::ReadPhotoLenses(inputPath, &camera); refused != kCalibOk) return refused;
 
   File input(std::fopen(inputPath, "rb"));
   if (!input) return kStitchCannotOpenInput;

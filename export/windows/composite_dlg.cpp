@@ -431,6 +431,7 @@ void CCompositeDlg::CloseClicked() {
     if (ui::UiMessageBox(this, ui::LoadUiString(ui::kStrAskCancelStitching), QString(), ui::BoxButtons::kOkCancel) != ui::kBoxOk) return;
     PostWindowMessage(this, msg::kCancelOnClose);
   }
+  m_bJobQueued = false;  // a job asked for just now does not begin
   PostWindowMessage(this, msg::kCloseConverter);
 }
 

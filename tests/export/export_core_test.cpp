@@ -158,13 +158,15 @@ void SetPosition(kuvo_progress_fn fn, void* u) {
   user = u;
 }
 int32_t SynthTrans(int32_t argc, char** argv, int32_t, int32_t, int32_t) {
-  ++calls;
   if (beforeClaim) {
     beforeClaim();
     std::lock_guard lock(mutex);
     stopRequested = false;
   }
   if (callback) callback(42.5f, user);
+  // Counted once the output and the progress are there, which is what a
+  // test waiting for the call then looks at.
+  ++calls;
   std::unique_lock lock(mutex);
   cv.wait(lock, [] { return release || (stopRequested && !deafToStop); });
   const int result = release ? resultOnRelease : KUVO_CONVERT_ERR_STOPPED;
