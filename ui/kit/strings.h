@@ -165,6 +165,12 @@ enum StringId : int {
   kStrAllFilesFilter = 669,
   kStrConverterInputFilter = 670,
   kStrVideoArea = 671,
+  kStrProbeTimedOut = 713,
+  kStrDamagedTable = 714,
+  kStrNestedTracks = 715,
+  kStrTooManyTracks = 716,
+  kStrScreenshotFailed = 717,
+  kStrRecordFailed = 718,
 };
 
 }  // namespace kuvo::ui
