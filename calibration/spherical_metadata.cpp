@@ -114,7 +114,10 @@ const uint8_t* Search(const uint8_t* data, size_t length, std::string_view needl
 }  // namespace
 
 int ReadMp4SphericalBox(const char* path, ContainerPayload* payload) {
-  return FindMp4Payload(path, Mp4BoxTarget{&MatchSphericalBox}, payload);
+  // The marking is a few hundred bytes of XML; a box of megabytes is no
+  // marking and is not read.
+  constexpr uint64_t kMaxSphericalPayload = 1 << 20;
+  return FindMp4Payload(path, Mp4BoxTarget{&MatchSphericalBox, kMaxSphericalPayload}, payload);
 }
 
 int IsSphericalPayloadStitched(const uint8_t* payload, size_t length) {

@@ -19,6 +19,7 @@
 #include <QImage>
 
 #include "calibration/file_acceptance.h"
+#include "engine/camera_probe_task.h"
 #include "engine/engine_binding.h"
 #include "engine/mediainfo_binding.h"
 #include "engine/video_window.h"
@@ -75,8 +76,12 @@ class CVlcPlayer {
   IVideoWindow* VideoWindow() const { return hVideoWnd; }
 
   // 0 accepted, 1 not from a qualified camera and not stitched, -1 out of
-  // memory. Path in UTF-8.
-  int ProbeFile(bool bImage, const std::string& path);
+  // memory, kProbeTimedOut, kProbeCancelled. Path in UTF-8. The probe runs
+  // on a thread of its own; `wait` is how the caller waits for it (the
+  // window keeps its events flowing), by default at most kProbeTimeLimit.
+  int ProbeFile(bool bImage, const std::string& path, const ProbeWait& wait = {});
+  // What the last ProbeFile found (its reasons for a refusal).
+  const CameraProbe& LastProbe() const { return m_lastProbe; }
   // 1 shown or ready to play, 0 not (engine failure, or plain display
   // declined). Follows a successful ProbeFile of the same file.
   int Open(const std::string& path, bool bImage);
@@ -197,6 +202,7 @@ class CVlcPlayer {
   // window, the file's probe) instead of delaying the first video.
   std::future<libvlc_instance_t*> futInstance;
   libvlc_instance_t* TakeInstance();
+  CameraProbe m_lastProbe;     // UI thread: what the last ProbeFile found
   std::string strPath;         // the open video
   std::string strRotation;     // media option turning the plain picture
   std::string strRecordOption;  // stream output of the engine recording

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kuvo {
@@ -40,8 +41,12 @@ std::string FindProgramPart(const std::string& name) {
 }
 
 bool IsPrivateDirectory(const std::string& path) {
+  // "maps/" names what a link called "maps" points to: the check is made
+  // on the name itself.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
+  if (lstat(name.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -51,7 +56,7 @@ bool EnsureDirectory(const std::string& path) {
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string UserTempFolder() {
+std::string UserTempFolder(std::string* why) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     std::string dir = WithSlash(runtime);
     if (IsPrivateDirectory(dir)) return dir;
@@ -59,11 +64,21 @@ std::string UserTempFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = WithSlash(tmp && *tmp ? tmp : "/tmp");
   std::string dir = base + "kuvo-" + std::to_string(geteuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (why) *why = "cannot create the temporary folder " + dir + ": " + std::strerror(errno);
+    return {};
+  }
   // Whoever made it, it only counts when it is a real directory of ours that
   // nobody else can write into; otherwise a planted folder or link could
   // redirect the settings file.
-  if (!IsPrivateDirectory(dir)) return {};
+  if (!IsPrivateDirectory(dir)) {
+    if (why) {
+      *why = "the temporary folder " + dir +
+             " is not a private folder of this user (someone else made it, or it is a link); remove it, or "
+             "set XDG_RUNTIME_DIR or TMPDIR to a folder of your own";
+    }
+    return {};
+  }
   return dir + "/";
 }
 

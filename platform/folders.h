@@ -25,9 +25,9 @@ std::string FindProgramPart(const std::string& name);
 // A private temporary folder: $XDG_RUNTIME_DIR when it is ours and private,
 // else "/tmp/kuvo-<uid>/" created with mode 0700. Returns an empty string
 // when no such folder can be had (for example when someone else planted the
-// name first): callers then behave as if the file inside could not be opened.
-// The result ends with '/'.
-std::string UserTempFolder();
+// name first), and then says why in `why` when given. The result ends
+// with '/'.
+std::string UserTempFolder(std::string* why = nullptr);
 
 // The per-user configuration folder "$XDG_CONFIG_HOME/kuvo-player/" (default
 // "$HOME/.config/kuvo-player/"), created with mode 0700. Empty when it cannot
@@ -42,8 +42,9 @@ std::string UserCacheFolder();
 // $HOME (or the password database entry) with a trailing '/'.
 std::string HomeFolder();
 
-// True when `path` is a directory (not a link to one) owned by the current
-// user that neither group nor others may write into.
+// True when `path` is a directory (not a link to one, with or without a
+// trailing '/') owned by the current user that neither group nor others may
+// write into.
 bool IsPrivateDirectory(const std::string& path);
 
 // Creates one directory level; true when it exists afterwards.

@@ -40,6 +40,9 @@ constexpr uint32_t kDropFiles = 0x507;
 constexpr uint32_t kLeftButtonDown = 0x508;
 constexpr uint32_t kRecordSaved = 0x50C;
 constexpr uint32_t kScreenshotSaved = 0x50D;
+// The renderer could not write a requested screenshot (its reason:
+// COpenglRender::ScreenshotError).
+constexpr uint32_t kScreenshotFailed = 0x511;
 // Converter, merger and trim preview
 constexpr uint32_t kRunPhotoJob = 0x505;
 constexpr uint32_t kRunVideoJob = 0x506;

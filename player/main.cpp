@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/startup_theme.h"
+#include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
 #include "platform/program_version.h"
 #include "ui/kit/kit_look.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--") == 0) break;
   }
+  // INT, TERM, HUP and QUIT take this run's unfinished screenshots,
+  // recordings and claimed names with them.
+  kuvo::InstallOutputCleanupOnSignals();
   // The language stored by the language dialog decides before the first
   // window (and its first string) exists.
   kuvo::ui::ApplyStoredUiLanguage();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <QWindow>
 
@@ -19,7 +20,7 @@
 
 #include "jpeg/bgra_jpeg.h"
 #include "platform/messages.h"
-#include "platform/output_file.h"
+#include "platform/safe_output.h"
 #include "render/gl_window_context.h"
 #include "render/shader_sources.h"
 
@@ -29,33 +30,32 @@ namespace {
 
 constexpr int32_t kScreenshotQuality = 95;
 
-// Writes a read-back frame (rows bottom first) to a new file: JPEG through
-// the program's codec, any other extension through Qt's writer for it.
-bool WriteScreenshot(const QImage& bottomUp, const std::string& path) {
-  UniqueFile file = OpenOutputFile(path);
-  if (!file) return false;
-  bool written;
+// Writes a read-back frame (rows bottom first) as `path`: JPEG through the
+// program's codec, any other extension through Qt's writer for it. The
+// picture appears under its name only once complete. Returns "" or why not.
+std::string WriteScreenshot(const QImage& bottomUp, const std::string& path, bool replaceExisting) {
   const QString suffix = QFileInfo(QString::fromUtf8(path.c_str())).suffix().toLower();
-  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
-    const int32_t rc = jpeg::WriteBgraJpeg(file.get(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
-                                           static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality);
-    written = rc == 0 && std::fflush(file.get()) == 0;
-    if (rc != 0) errno = EIO;
+  const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+  if (!jpeg && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+    return path + ": no picture format has the extension \"" + suffix.toStdString() + "\" (use .jpg or .png)";
+  }
+  SafeOutput out;
+  OutputOptions options;
+  options.replaceExisting = replaceExisting;
+  if (const OutputStatus status = out.Open(path, options); status != OutputStatus::kOk) return out.Describe(status);
+  bool written;
+  if (jpeg) {
+    written = jpeg::WriteBgraJpeg(out.Stream(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
+                                  static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality) == 0;
   } else {
-    QFile out;
-    written = out.open(file.get(), QIODevice::WriteOnly) &&
-              bottomUp.mirrored(false, true).save(&out, suffix.toLatin1().constData());
-    out.close();
-    if (!written) errno = EINVAL;
+    QFile file;
+    written = file.open(out.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+              bottomUp.mirrored(false, true).save(&file, suffix.toLatin1().constData()) && file.flush();
   }
-  if (!written) {
-    // What was begun is no picture: it goes (the file was ours, made above).
-    const int error = errno;
-    file.reset();
-    std::remove(path.c_str());
-    errno = error;
-  }
-  return written;
+  const OutputStatus status = written ? out.Commit() : OutputStatus::kWriteFailed;
+  if (status == OutputStatus::kOk) return {};
+  if (!written && out.lastError() == 0) return "writing " + path + " failed: the picture could not be encoded";
+  return out.Describe(status);
 }
 
 }  // namespace
@@ -117,21 +117,27 @@ COpenglRender::~COpenglRender() {
 int COpenglRender::StartRecord(const std::string& source, const std::string& output, uint32_t startMs) {
   std::lock_guard lock(recordLock);
   if (pEncoder) return -1;
+  strRecordError = "out of memory";
   auto release = [&](int code) {
     pEncoder.reset();
     pCapture = {};
     return code;
   };
   if (makeRecorder) pEncoder = makeRecorder();
-  if (!pEncoder) return release(-4);
+  if (!pEncoder) {
+    strRecordError = "no recorder can be made (out of memory, or none was given)";
+    return release(-4);
+  }
   if (const int rc = pEncoder->OpenRecording(source.c_str(), output.c_str())) {
-    std::printf("COpenglRender::StartRecord: the recording did not open (%d)\n", rc);
+    strRecordError = pEncoder->Problem();
     return release(-5);
   }
   if (pEncoder->StartSoundAt(startMs) != 0) {
     pEncoder->CloseRecording();
+    strRecordError = "the sound of the video cannot be read from the current time";
     return release(-6);
   }
+  strRecordError.clear();
   bRecording = true;
   return 0;
 }
@@ -139,6 +145,7 @@ int COpenglRender::StartRecord(const std::string& source, const std::string& out
 void COpenglRender::FinishRecording() {
   bRecording = false;
   const int rc = pEncoder->CloseRecording();
+  strRecordError = rc == 0 ? std::string() : pEncoder->Problem();
   lastRecordStats = pEncoder->Stats();
   pEncoder.reset();
   pCapture = {};
@@ -149,6 +156,11 @@ void COpenglRender::StopRecord() {
   std::lock_guard lock(recordLock);
   if (!bRecording || !pEncoder) return;
   FinishRecording();
+}
+
+std::string COpenglRender::RecordError() {
+  std::lock_guard lock(recordLock);
+  return strRecordError;
 }
 
 bool COpenglRender::IsRecording() {
@@ -178,10 +190,16 @@ void COpenglRender::SetUpsideDown(bool bValue) {
   pViews->SetUpsideDown(bValue);
 }
 
-void COpenglRender::RequestScreenshot(const std::string& path) {
+void COpenglRender::RequestScreenshot(const std::string& path, bool replaceExisting) {
   std::lock_guard lock(shotLock);
   strShotPath = path;
+  bShotReplace = replaceExisting;
   bShotRequest.store(true);
+}
+
+std::string COpenglRender::ScreenshotError() {
+  std::lock_guard lock(shotLock);
+  return strShotError;
 }
 
 void COpenglRender::ApplyViewInput(ViewRequests& requests, float fDiagonal) {
@@ -510,18 +528,22 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, frame.bits());
   std::string path;
+  bool replace = false;
   {
     // Taken together, so a request made while this one is saved is kept
     // for the next frame rather than cleared unseen.
     std::lock_guard lock(shotLock);
     path = strShotPath;
+    replace = bShotReplace;
     bShotRequest.store(false);
   }
-  if (WriteScreenshot(frame, path)) {
-    PostNotification(msg::kScreenshotSaved);
-  } else {
-    std::printf("COpenglRender: screenshot %s could not be written: %s\n", path.c_str(), std::strerror(errno));
+  std::string error = WriteScreenshot(frame, path, replace);
+  const bool saved = error.empty();
+  {
+    std::lock_guard lock(shotLock);
+    strShotError = std::move(error);
   }
+  PostNotification(saved ? msg::kScreenshotSaved : msg::kScreenshotFailed);
 }
 
 void COpenglRender::RecordStep(int nWidth, int nHeight) {

@@ -10,9 +10,9 @@
 //      without one, null, nothing is ever drawn). The
 //      constructor probes the driver: NGLMajor() < 2 means no OpenGL 2.0 and
 //      nothing will ever be drawn. Notifications (kFrameDrawn after every view
-//      step, kScreenshotSaved) are posted to `pNotify`, by default the window.
-//      `recorders` makes the recorder of each screen recording; without it
-//      StartRecord refuses.
+//      step, kScreenshotSaved or kScreenshotFailed) are posted to `pNotify`,
+//      by default the window. `recorders` makes the recorder of each screen
+//      recording; without it StartRecord refuses.
 //   2. Per opened file, while nothing draws: BuildModels(camera type, frame
 //      size, lens tables), then SetMode.
 //   3. On the thread that will draw (the engine's video-output thread for
@@ -61,8 +61,12 @@ class COpenglRender {
   // User-interface thread, any time.
   void SetMode(int nMode);
   void SetUpsideDown(bool bValue);
-  // The next drawn frame is written to `path` (its extension picks the format).
-  void RequestScreenshot(const std::string& path);
+  // The next drawn frame is written to `path` (its extension picks the
+  // format) through a SafeOutput: an existing file is replaced only when
+  // asked. kScreenshotSaved or kScreenshotFailed is posted afterwards.
+  void RequestScreenshot(const std::string& path, bool replaceExisting = false);
+  // Why the last screenshot failed ("" after one that was written).
+  std::string ScreenshotError();
   void ApplyViewInput(ViewRequests& requests, float fDiagonal);
   void RequestReset(ViewRequests& requests);
   // Field of view a zoom request starts from.
@@ -104,6 +108,10 @@ class COpenglRender {
   // recorder did not open (no converter library, no video track, file not
   // writable); -6 the source's sound could not be positioned.
   int StartRecord(const std::string& source, const std::string& output, uint32_t startMs);
+  // Why the last StartRecord, or the end of the last recording, failed:
+  // what the system said (a read-only folder, a full disk) or what went
+  // wrong; empty after a success.
+  std::string RecordError();
   // Finishes the file and posts kRecordSaved with wParam 0 when it is
   // complete, else the recorder's failure code. Nothing when not recording.
   void StopRecord();
@@ -140,8 +148,10 @@ class COpenglRender {
   std::mutex viewLock;
   std::atomic<CShapeModel*> pCurModel{nullptr};
 
-  std::mutex shotLock;  // guards strShotPath
+  std::mutex shotLock;  // guards strShotPath, bShotReplace, strShotError
   std::string strShotPath;
+  bool bShotReplace = false;
+  std::string strShotError;
   std::atomic<bool> bShotRequest{false};
   std::atomic<bool> bRedrawRequest{false};
 
@@ -151,6 +161,7 @@ class COpenglRender {
   FrameRecorderFactory makeRecorder;
   std::unique_ptr<IFrameRecorder> pEncoder;
   bool bRecording = false;
+  std::string strRecordError;  // with recordLock held
   std::vector<uint8_t> pCapture;  // the drawn picture as read back, last row first
   ScreenRecordStats lastRecordStats;
 

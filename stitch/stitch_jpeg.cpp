@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -60,7 +62,7 @@ int32_t StitchResultFor(OutputStatus status) {
     case OutputStatus::kExists: return kStitchOutputExists;
     case OutputStatus::kSameAsInput: return kStitchOutputIsInput;
     case OutputStatus::kNotAFile: return kStitchOutputNotAFile;
-    case OutputStatus::kCannotCreate: return kStitchOutOfMemory;
+    case OutputStatus::kCannotCreate: return kStitchCannotCreateOutput;
     case OutputStatus::kWriteFailed: return jpeg::kWriteFailed;
   }
   return jpeg::kWriteFailed;
@@ -179,7 +181,7 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
 }
 
 int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
-               bool replaceExisting) {
+               bool replaceExisting, std::string* why) {
   if (!inputPath || !outputPath) return kStitchNoPath;
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
   Camera camera;
@@ -200,6 +202,7 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   rules.replaceExisting = replaceExisting;
   rules.inputs = {inputPath};
   if (const OutputStatus status = output.Open(outputPath, rules); status != OutputStatus::kOk) {
+    if (why) *why = output.Describe(status);
     return StitchResultFor(status);
   }
 
@@ -284,8 +287,15 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   // A decoding failure outranks what it caused, even one in rows no strip read.
   if (const int32_t result = decoded(); result != 0) return result;
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
+  if (rc == jpeg::kWriteFailed && why) {
+    // The stream's error is what the file system said (a full disk).
+    *why = std::string("writing ") + outputPath + " failed: " + std::strerror(errno ? errno : EIO);
+  }
   if (rc != 0) return rc;  // the SafeOutput removes what was written
-  if (const OutputStatus status = output.Commit(); status != OutputStatus::kOk) return StitchResultFor(status);
+  if (const OutputStatus status = output.Commit(); status != OutputStatus::kOk) {
+    if (why) *why = output.Describe(status);
+    return StitchResultFor(status);
+  }
   // Kept, so the user can look at it, but not called a success.
   return source.damaged ? jpeg::kDamaged : 0;
 }
@@ -293,9 +303,9 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
 }  // namespace
 
 int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
-                   bool replaceExisting) {
+                   bool replaceExisting, std::string* why) {
   try {
-    return Stitch(inputPath, outputPath, rotation, qualityMode, replaceExisting);
+    return Stitch(inputPath, outputPath, rotation, qualityMode, replaceExisting, why);
   } catch (const std::bad_alloc&) {
     return kStitchOutOfMemory;
   } catch (const std::system_error&) {  // no thread could be started
@@ -312,7 +322,8 @@ const char* DescribeStitchResult(int32_t code) {
     case 0: return "success";
     case kStitchNoPath: return "no input or output path given";
     case kStitchCannotOpenInput: return "the input photo cannot be opened";
-    case kStitchOutOfMemory: return "out of memory, or the output file cannot be created";
+    case kStitchOutOfMemory: return "out of memory";
+    case kStitchCannotCreateOutput: return "the output file cannot be created in its folder";
     case kStitchChromaUnsupported: return "the photo's chroma layout is not 4:2:0, 4:2:2 or 4:4:4";
     case kStitchNotPanorama: return "the photo has no calibration record and is not a 2:1 panorama";
     case kStitchOutputExists: return "the output file exists already (give --overwrite to replace it)";

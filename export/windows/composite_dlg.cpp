@@ -302,11 +302,17 @@ void CCompositeDlg::RunVideoJob() {
   m_bJobQueued = false;
   m_nQuality = m_pQuality->currentIndex();
   const std::string input = m_strInput.toStdString();
-  const std::string output = exporter::BuildOutputName(OutputFolderForJob(), input, exporter::OutputKind::kVideo);
+  exporter::LibraryJob job;
+  // Held until the job ends, so that a convert started elsewhere meanwhile
+  // takes the next number instead of this one.
+  job.claim = std::make_shared<OutputNameClaim>();
+  std::string why;
+  const std::string output = exporter::ClaimOutputName(OutputFolderForJob(), input, exporter::OutputKind::kVideo,
+                                                       job.claim.get(), &why);
+  if (output.empty()) std::fprintf(stderr, "converter: %s\n", why.c_str());
   const auto quality = static_cast<exporter::Quality>(m_nQuality);
   const exporter::TimeRange range = exporter::WidenShortRange(
       exporter::RangeFromPercent(m_pPreview->Lower(), m_pPreview->Upper(), m_pPreview->LengthMs()));
-  exporter::LibraryJob job;
   job.arguments = exporter::BuildConvertArguments(input, output, range, quality, m_bStreamCopy);
   job.rotation = m_nRotation;
   job.highQuality = exporter::HighQualityFlag(quality, m_bStreamCopy);
@@ -379,9 +385,14 @@ void CCompositeDlg::JobFinished() {
 void CCompositeDlg::RunPhotoJob() {
   m_nQuality = m_pQuality->currentIndex();
   const std::string input = m_strInput.toStdString();
-  const std::string output = exporter::BuildOutputName(OutputFolderForJob(), input, exporter::OutputKind::kPhoto);
+  OutputNameClaim claim;
+  std::string why;
+  const std::string output =
+      exporter::ClaimOutputName(OutputFolderForJob(), input, exporter::OutputKind::kPhoto, &claim, &why);
+  if (output.empty()) std::fprintf(stderr, "converter: %s\n", why.c_str());
   const int32_t result =
       output.empty() ? 1 : StitchJpeg(input.c_str(), output.c_str(), m_nRotation, m_nQuality);
+  claim.Release();
   ShowNextOutputName();
   if (result == 0) {
     m_strLastOutput = output;

@@ -120,7 +120,7 @@ class MainWindowControls : public ::testing::Test {
   // The view as the renderer draws it.
   QImage Grab(const std::string& name) {
     const std::string path = Path(name);
-    window->Player().Renderer()->RequestScreenshot(path);
+    window->Player().Renderer()->RequestScreenshot(path, true);
     QImage image;
     WaitFor([&] { return image.load(QString::fromStdString(path)); }, 5000);
     return image;

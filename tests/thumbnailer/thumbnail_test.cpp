@@ -71,26 +71,29 @@ int RunThumbnailer(const std::vector<std::string>& args) {
 TEST(Thumbnail, CameraFilesShowTheStitchedScene) {
   Scratch s;
   std::string error;
-  ASSERT_TRUE(kuvo::scene::WriteDualFisheyePhoto(s / "dual.jpg", kuvo::scene::ExampleDualCamera(), 2048, &error))
+  // Small files (the sanitizer build renders them slowly); 1024 is still
+  // read at 1/8 of its size for a thumbnail of 128.
+  ASSERT_TRUE(kuvo::scene::WriteDualFisheyePhoto(s / "dual.jpg", kuvo::scene::ExampleDualCamera(), 1024, &error))
       << error;
   kuvo::fixtures::VideoSpec clip;
-  clip.width = 1024;
-  clip.height = 512;
-  clip.frames = 3;
+  clip.width = 512;
+  clip.height = 256;
+  clip.frames = 2;
   clip.audio = false;
   ASSERT_TRUE(kuvo::scene::WriteDualFisheyeVideo(s / "dual.mp4", kuvo::scene::ExampleDualCamera(), clip, &error))
       << error;
-  const auto scene = SceneAt(256);
+  const auto scene = SceneAt(128);
   for (const char* name : {"dual.jpg", "dual.mp4"}) {
     RgbPicture thumb;
-    ASSERT_TRUE(MakeThumbnail((s / name).c_str(), 256, &thumb, &error)) << name << ": " << error;
-    EXPECT_EQ(thumb.width, 256) << name;
-    EXPECT_EQ(thumb.height, 128) << name;
-    // An unstitched picture (two circles) lies about 60 levels away.
-    EXPECT_LT(LumaDistance(thumb, scene), 12.0) << name;
+    ASSERT_TRUE(MakeThumbnail((s / name).c_str(), 128, &thumb, &error)) << name << ": " << error;
+    EXPECT_EQ(thumb.width, 128) << name;
+    EXPECT_EQ(thumb.height, 64) << name;
+    // The stitched photo lies about 15 levels from the scene, the unstitched
+    // one (two circles scaled down) about 38.
+    EXPECT_LT(LumaDistance(thumb, scene), 20.0) << name;
   }
 
-  ASSERT_TRUE(kuvo::scene::WriteSingleFisheyePhoto(s / "single.jpg", kuvo::scene::ExampleSingleCamera(), 1920, 1080,
+  ASSERT_TRUE(kuvo::scene::WriteSingleFisheyePhoto(s / "single.jpg", kuvo::scene::ExampleSingleCamera(), 960, 540,
                                                    &error))
       << error;
   RgbPicture single;

@@ -186,6 +186,7 @@ bool CVideoControl::event(QEvent* e) {
         return true;
       case msg::kRecordSaved:
       case msg::kScreenshotSaved:
+      case msg::kScreenshotFailed:
         PostWindowMessage(Owner(), m->msg(), m->wParam(), m->lParam());
         return true;
       default:

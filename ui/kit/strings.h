@@ -167,6 +167,12 @@ enum StringId : int {
   kStrAllFilesFilter = 669,
   kStrOpenableFilesFilter = 670,  // the files the player and the converter open
   kStrVideoArea = 671,
+  kStrProbeTimedOut = 713,
+  kStrDamagedTable = 714,
+  kStrNestedTracks = 715,
+  kStrTooManyTracks = 716,
+  kStrScreenshotFailed = 717,
+  kStrRecordFailed = 718,
 };
 
 }  // namespace kuvo::ui

@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QTimerEvent>
 #include <QWindow>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -221,13 +224,13 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       break;
     case msg::kRecordStart:
       m_record.Start(m_player, playingOrPaused || (m_bImage && !m_strCurFile.isEmpty()), m_strCurFile,
-                     m_strOutputFolder);
+                     m_strOutputFolder, this);
       break;
     case msg::kRecordStop:
       m_record.Stop(m_player);
       break;
     case msg::kRecordSaved:
-      m_record.Report(this, m.wParam());
+      m_record.Report(this, m.wParam(), m_player.Renderer() ? m_player.Renderer()->RecordError() : std::string());
       break;
     case msg::kLeftButtonDown:
       HideFloatPanel();
@@ -237,6 +240,12 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
                        ui::LoadUiString(ui::kStrScreenshotSaved) + QStringLiteral(": ") +
                            QString::fromStdString(m_strScreenshotPath),
                        ui::LoadUiString(ui::kStrFinish));
+      break;
+    case msg::kScreenshotFailed:
+      if (COpenglRender* render = m_player.Renderer()) {
+        ui::UiMessageBox(this, ui::LoadUiString(ui::kStrScreenshotFailed)
+                                   .arg(QString::fromStdString(render->ScreenshotError())));
+      }
       break;
     case msg::kCommand:
       OnCommand(static_cast<uint32_t>(m.wParam()));
@@ -403,7 +412,55 @@ void CDevuvOvezazDlg::PlayPauseReopen() {
   }
 }
 
+int CDevuvOvezazDlg::WaitForProbe(const CameraProbeTask& task) {
+  m_bProbing = true;
+  m_bProbeCancelled = false;
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  QElapsedTimer clock;
+  clock.start();
+  int result = 0;
+  while (!task.WaitFor(std::chrono::milliseconds(10))) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (m_bProbeCancelled) {
+      result = kProbeCancelled;
+      break;
+    }
+    if (clock.elapsed() >= kProbeTimeLimit.count()) {
+      result = kProbeTimedOut;
+      break;
+    }
+  }
+  QGuiApplication::restoreOverrideCursor();
+  m_bProbing = false;
+  return result;
+}
+
+QString CDevuvOvezazDlg::RefusalText() const {
+  const CameraProbe& probe = m_player.LastProbe();
+  switch (probe.structure.verdict) {
+    case Mp4Structure::kTableOverrun: return ui::LoadUiString(ui::kStrDamagedTable);
+    case Mp4Structure::kNestedTracks: return ui::LoadUiString(ui::kStrNestedTracks);
+    case Mp4Structure::kTooManyTracks: return ui::LoadUiString(ui::kStrTooManyTracks).arg(kMaxMp4Tracks);
+    case Mp4Structure::kPlausible: break;
+  }
+  if (!PictureSizeAllowed(probe.nWidth, probe.nHeight) && probe.nWidth > 0) {
+    return ui::LoadUiString(ui::kStrPictureTooLarge);
+  }
+  if (probe.nTableResult >= 1000) return ui::LoadUiString(711).arg(probe.nTableResult);
+  if (HasUnrecognisedPanoramaMarking(m_strCurFile.toUtf8().constData())) {
+    return ui::LoadUiString(ui::kStrPanoramaMarkingUnknown);
+  }
+  return ui::LoadUiString(ui::kStrNotQualified);
+}
+
 void CDevuvOvezazDlg::OpenCurrentFile() {
+  if (m_bProbing) {
+    // Re-entered from the events the wait lets through: the file being
+    // probed is given up, and this open runs once the wait has unwound.
+    m_bProbeCancelled = true;
+    m_bReopenAfterProbe = true;
+    return;
+  }
   const QString name = FileNameOf(m_strCurFile);
   if (!m_player.PlaybackReady()) {
     ui::UiMessageBox(this, QString::fromStdString(m_player.BindingProblems().Describe()));
@@ -414,20 +471,29 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
   // that was read can be "not captured by a qualified camera".
   int error = 0;
   const InputProblem problem = CheckInputFile(path.c_str(), &error);
-  const bool refused = problem != InputProblem::kNone || m_player.ProbeFile(m_bImage, path) != 0;
-  if (refused) {
+  const int probed = problem != InputProblem::kNone
+                         ? 1
+                         : m_player.ProbeFile(m_bImage, path, [this](const CameraProbeTask& task) {
+                             return WaitForProbe(task);
+                           });
+  if (probed == kProbeCancelled) {
+    if (m_bReopenAfterProbe) {
+      m_bReopenAfterProbe = false;
+      OpenCurrentFile();
+    }
+    return;
+  }
+  if (probed != 0) {
     // Stopped at once rather than by a posted request: the stop clears the
     // title, and the refused file's name has to stay.
     if (m_player.nState != kStateNothing) StopRequest();
     SetTitle(name);
     m_bRejected = true;
-    QString text = ui::LoadUiString(ui::kStrNotQualified);
+    QString text = RefusalText();
     if (problem != InputProblem::kNone) {
       text = ui::InputProblemText(problem, m_strCurFile, error);
-    } else if (!PictureSizeAllowed(m_player.nWidth, m_player.nHeight) && m_player.nWidth > 0) {
-      text = ui::LoadUiString(ui::kStrPictureTooLarge);
-    } else if (HasUnrecognisedPanoramaMarking(path.c_str())) {
-      text = ui::LoadUiString(ui::kStrPanoramaMarkingUnknown);
+    } else if (probed == kProbeTimedOut) {
+      text = ui::LoadUiString(ui::kStrProbeTimedOut).arg(kProbeTimeLimit.count() / 1000);
     }
     ui::UiMessageBox(this, text);
     return;
@@ -594,7 +660,11 @@ void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
       PostWindowMessage(this, msg::kToggleMaximised);
       break;
     case Qt::Key_Escape:
-      if (m_bMaximised) PostWindowMessage(this, msg::kToggleMaximised);
+      if (m_bProbing) {
+        m_bProbeCancelled = true;
+      } else if (m_bMaximised) {
+        PostWindowMessage(this, msg::kToggleMaximised);
+      }
       break;
     case Qt::Key_Period:
       PostWindowMessage(this, msg::kNextFrame);
@@ -762,6 +832,8 @@ void CDevuvOvezazDlg::dropEvent(QDropEvent* e) {
 }
 
 void CDevuvOvezazDlg::closeEvent(QCloseEvent* e) {
+  m_bProbeCancelled = true;
+  m_bReopenAfterProbe = false;
   m_timeTimer.stop();
   m_barsTimer.stop();
   m_panelTimer.stop();
