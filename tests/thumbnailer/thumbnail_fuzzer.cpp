@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes as the file a file manager hands the
 // thumbnailer, through every reader it runs (the kind sniffing, the
 // calibration record, the JPEG decoder or FFmpeg, the stitch). The first
-// byte picks the thumbnail's size.
+// byte picks the thumbnail's size. Seeds (tests/fuzz/seeds/thumbnail_fuzzer):
+// a 128 x 64 camera photo and a 64 x 32 camera clip of the test scene, each
+// behind its size byte.
 #include <unistd.h>
 
 #include <cstdint>
