@@ -75,7 +75,11 @@ TEST(CliRaces, AStopAfterAnotherJobFinishedKeepsItsFile) {
     kill(slow, SIGINT);
     const int status = WaitFor(slow);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // done before the signal: nothing to show
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+    // Stopped in the job (128 + the signal), or ended by it before the job
+    // began: either way the other job's file stays and nothing else does.
+    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) ||
+                (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+        << status;
     EXPECT_TRUE(IsMp4(finishedPath)) << finishedPath;
     EXPECT_EQ(Everything(out), std::set<std::string>{fs::path(finishedPath).filename().string()}) << "round " << round;
   }
