@@ -7,6 +7,9 @@
 //                                          decoder real work
 //   convert_bench stitch-only IN [SECONDS] decode + stitch every frame, no
 //                                          encoder, nothing written
+//   convert_bench reframe-only IN PATH.json WxH
+//                                          decode + reframe every frame along
+//                                          the keyframe path, nothing written
 // Times and memory are measured from outside by the script.
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "convert/job_control.h"
 #include "convert/job_options.h"
 #include "convert/transcode_job.h"
+#include "keyframes/path_json.h"
 #include "tests/convert/camera_video.h"
 #include "tools/fixtures/mp4_fixture.h"
 #include "tools/scene/scene_camera_files.h"
@@ -66,6 +70,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stitch-only: result %d in %.2f s\n", r, s);
     return r == 0 ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN\n");
+  if (argc >= 5 && !std::strcmp(argv[1], "reframe-only")) {
+    kuvo::convert::JobOptions options;
+    options.kind = kuvo::convert::JobKind::kTranscode;
+    options.input = argv[2];
+    options.output = "/dev/null";
+    std::string error;
+    kuvo::keyframes::ViewPath path;
+    if (!kuvo::keyframes::LoadViewPath(argv[3], &path, &error)) {
+      std::fprintf(stderr, "convert_bench: %s\n", error.c_str());
+      return 2;
+    }
+    options.reframePath = kuvo::keyframes::WriteViewPath(path);
+    if (std::sscanf(argv[4], "%dx%d", &options.width, &options.height) != 2) return 2;
+    kuvo::convert::TranscodeSettings settings;
+    settings.encode = false;
+    kuvo::convert::JobControl control;
+    const auto start = std::chrono::steady_clock::now();
+    const int r = kuvo::convert::RunTranscode(options, settings, &control);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "reframe-only: result %d in %.2f s\n", r, s);
+    return r == 0 ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN | reframe-only IN PATH WxH\n");
   return 2;
 }

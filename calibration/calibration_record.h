@@ -41,6 +41,16 @@ constexpr size_t kMaxUuidSize = 36;
 constexpr int kTLVSlots = 32;
 constexpr size_t kRecordHeaderSize = 28;
 
+// The largest record the format can hold as a camera stores it: the header
+// and 32 items of the largest length, padded to the next AES block behind
+// the 16 marker bytes, in Base64, after the marker and its 4 bytes.
+constexpr size_t kMaxStoredRecord =
+    kBase64Offset + ((kSyncWordSize + (kRecordHeaderSize + kTLVSlots * (4 + 0xFFFF)) / 16 * 16 + 16) + 2) / 3 * 4;
+// What the readers take of a user-data box or a plain calibration file:
+// the largest record, and as much again for the other user data a camera
+// keeps beside it. Anything larger holds no record and is not read at all.
+constexpr size_t kMaxCalibrationPayload = 2 * kMaxStoredRecord;
+
 struct Header {
   char marker[16];
   uint32_t iTotalLen;

@@ -4,6 +4,7 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/container_readers.h"
+#include "calibration/input_check.h"
 #include "calibration/lens_records.h"
 
 namespace kuvo {
@@ -39,6 +40,15 @@ int32_t ReadCameraTypeReport(const char* path, CameraTypeReport* report) {
     report->source = RecordSource::kJpegExif;
   }
   if (payload.lSize < 1) {
+    // An MP4 or a JPEG keeps its record where the camera puts it; one that
+    // holds none there has none. Read whole, it would be searched for a
+    // record the lens-table builders and the stitcher never see (a JPEG
+    // whose record hides behind other segments), at the cost of the whole
+    // file in memory.
+    if (SniffMediaKind(path) != MediaKind::kUnknown) {
+      report->source = RecordSource::kNone;
+      return finish(kCalibCannotRead);
+    }
     report->source = RecordSource::kPlainFile;
     const int rc = ReadPlainCalibrationFile(path, &payload);
     if (rc != kContainerOk) return finish(kCalibCannotRead);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "calibration/calibration_codes.h"
+#include "calibration/calibration_record.h"
 #include "mp4/box_walk.h"
 #include "mp4/input_file.h"
 
@@ -24,7 +25,7 @@ uint64_t MatchUserData(const InputFile&, uint32_t type, uint64_t, uint64_t) {
 }  // namespace
 
 int ReadMp4UserData(const char* path, ContainerPayload* payload) {
-  return FindMp4Payload(path, Mp4BoxTarget{&MatchUserData}, payload);
+  return FindMp4Payload(path, Mp4BoxTarget{&MatchUserData, kMaxCalibrationPayload}, payload);
 }
 
 int ReadJpegExif(const char* path, ContainerPayload* payload) {
@@ -64,6 +65,10 @@ int ReadPlainCalibrationFile(const char* path, ContainerPayload* payload) {
     return kContainerCannotOpen;
   }
   if (file.Size() == 0) return kContainerOk;
+  if (file.Size() > kMaxCalibrationPayload) {
+    payload->lSize = -1;
+    return kContainerTooLarge;
+  }
   const int rc = ReadPayload(file, 0, file.Size(), payload);
   if (rc != kContainerOk) *payload = ContainerPayload{nullptr, -1};
   return rc;

@@ -25,8 +25,9 @@ int ReadMp4UserData(const char* path, ContainerPayload* payload);
 int ReadJpegExif(const char* path, ContainerPayload* payload);
 
 // The whole file. An empty file gives result 0 and lSize 0; a file larger
-// than a 32-bit payload can describe, or one that does not fit in memory,
-// gives 0x80004.
+// than kMaxCalibrationPayload is not read (0x80005), one that does not fit
+// in memory gives 0x80004. A user-data box above that size is not read
+// either.
 int ReadPlainCalibrationFile(const char* path, ContainerPayload* payload);
 
 }  // namespace kuvo

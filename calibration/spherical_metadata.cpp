@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -27,46 +28,53 @@ const char kSphericalVideoPayload[] =
     "</rdf:SphericalVideo>";
 static_assert(sizeof(kSphericalVideoPayload) == kSphericalVideoPayloadSize + 1);
 
-#define KUVO_XMP_PACKET                                                                  \
-  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"                                              \
-  "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"                 \
-  "<rdf:Description rdf:about=\"\" xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\"\n" \
-  "GPano:UsePanoramaViewer=\"True\"\n"                                                    \
-  "GPano:ProjectionType=\"equirectangular\"\n"                                            \
-  "GPano:CroppedAreaImageHeightPixels=\"2688\"\n"                                         \
-  "GPano:CroppedAreaImageWidthPixels=\"5376\"\n"                                          \
-  "GPano:FullPanoHeightPixels=\"2688\"\n"                                                 \
-  "GPano:FullPanoWidthPixels=\"5376\"\n"                                                  \
-  "GPano:CroppedAreaTopPixels=\"0\"\n"                                                    \
-  "GPano:CroppedAreaLeftPixels=\"0\"\n"                                                   \
-  "GPano:PoseHeadingDegrees=\"0.0\"\n"                                                    \
-  "GPano:StitchingSoftware=\"Zelkova Motionlab\"\n"                                       \
-  "GPano:PosePitchDegrees=\"0.0\"\n"                                                      \
-  "GPano:PoseRollDegrees=\"0.0\"/>\n"                                                     \
-  "</rdf:RDF>\n"                                                                          \
-  "</x:xmpmeta>\n"
-
-static_assert(sizeof(KUVO_XMP_PACKET) == kXmpPacketSize + 1);
-
 namespace {
 
 constexpr char kXmpIdentifier[] = "http://ns.adobe.com/xap/1.0/";  // 28 characters + NUL
 static_assert(sizeof(kXmpIdentifier) == 29);
 
-// Marker, length 0x0296, the XMP identifier and its NUL, the packet, a NUL.
-constexpr std::array<uint8_t, kXmpApp1SegmentSize> BuildXmpSegment() {
-  std::array<uint8_t, kXmpApp1SegmentSize> bytes{};
-  size_t n = 0;
-  for (uint8_t b : {0xFF, 0xE1, 0x02, 0x96}) bytes[n++] = b;
-  for (char c : kXmpIdentifier) bytes[n++] = static_cast<uint8_t>(c);
-  for (char c : KUVO_XMP_PACKET) bytes[n++] = static_cast<uint8_t>(c);  // its NUL ends the segment
-  return bytes;
-}
-
 }  // namespace
 
-constexpr std::array<uint8_t, kXmpApp1SegmentSize> kXmpApp1Segment = BuildXmpSegment();
-static_assert(kXmpApp1Segment[kXmpApp1SegmentSize - 2] == '\n' && kXmpApp1Segment.back() == 0);
+XmpApp1Segment PanoramaXmpSegment(int32_t width, int32_t height) {
+  XmpApp1Segment segment;
+  if (width < 1 || height < 1) return segment;
+  char packet[640];
+  const int length = std::snprintf(
+      packet, sizeof packet,
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\"\n"
+      "GPano:UsePanoramaViewer=\"True\"\n"
+      "GPano:ProjectionType=\"equirectangular\"\n"
+      "GPano:CroppedAreaImageHeightPixels=\"%d\"\n"
+      "GPano:CroppedAreaImageWidthPixels=\"%d\"\n"
+      "GPano:FullPanoHeightPixels=\"%d\"\n"
+      "GPano:FullPanoWidthPixels=\"%d\"\n"
+      "GPano:CroppedAreaTopPixels=\"0\"\n"
+      "GPano:CroppedAreaLeftPixels=\"0\"\n"
+      "GPano:PoseHeadingDegrees=\"0.0\"\n"
+      "GPano:StitchingSoftware=\"Zelkova Motionlab\"\n"
+      "GPano:PosePitchDegrees=\"0.0\"\n"
+      "GPano:PoseRollDegrees=\"0.0\"/>\n"
+      "</rdf:RDF>\n"
+      "</x:xmpmeta>\n",
+      height, width, height, width);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof packet) return segment;
+  // Marker, length (counting itself), identifier with its NUL, packet, NUL.
+  const size_t total = 4 + sizeof kXmpIdentifier + static_cast<size_t>(length) + 1;
+  if (total > segment.bytes.size()) return segment;
+  uint8_t* out = segment.bytes.data();
+  const size_t counted = total - 2;
+  for (uint8_t b : {uint8_t{0xFF}, uint8_t{0xE1}, static_cast<uint8_t>(counted >> 8), static_cast<uint8_t>(counted)})
+    *out++ = b;
+  std::memcpy(out, kXmpIdentifier, sizeof kXmpIdentifier);
+  out += sizeof kXmpIdentifier;
+  std::memcpy(out, packet, static_cast<size_t>(length));
+  out += length;
+  *out = 0;
+  segment.size = total;
+  return segment;
+}
 
 namespace {
 
@@ -106,7 +114,10 @@ const uint8_t* Search(const uint8_t* data, size_t length, std::string_view needl
 }  // namespace
 
 int ReadMp4SphericalBox(const char* path, ContainerPayload* payload) {
-  return FindMp4Payload(path, Mp4BoxTarget{&MatchSphericalBox}, payload);
+  // The marking is a few hundred bytes of XML; a box of megabytes is no
+  // marking and is not read.
+  constexpr uint64_t kMaxSphericalPayload = 1 << 20;
+  return FindMp4Payload(path, Mp4BoxTarget{&MatchSphericalBox, kMaxSphericalPayload}, payload);
 }
 
 int IsSphericalPayloadStitched(const uint8_t* payload, size_t length) {
@@ -198,7 +209,7 @@ int IsStitchedJpeg(const char* path) {
 bool IsStillImagePath(const char* path) {
   if (!path) return false;
   const size_t length = std::strlen(path);
-  for (const char* extension : {".jpg", ".jpeg", ".bmp"}) {
+  for (const char* extension : {".jpg", ".jpeg"}) {
     const size_t n = std::strlen(extension);
     if (length >= n && strcasecmp(path + length - n, extension) == 0) return true;
   }

@@ -19,11 +19,18 @@ inline constexpr uint8_t kSphericalUuid[16] = {0xff, 0xcc, 0x82, 0x63, 0xf8, 0x5
 extern const char kSphericalVideoPayload[];
 constexpr size_t kSphericalVideoPayloadSize = 417;
 
-// The complete APP1 segment (marker, length 662, XMP identifier with NUL,
-// 630-byte packet, NUL) that every JPEG the system writes carries.
-constexpr size_t kXmpApp1SegmentSize = 664;
-extern const std::array<uint8_t, kXmpApp1SegmentSize> kXmpApp1Segment;
-constexpr size_t kXmpPacketSize = 630;
+// The complete APP1 segment (marker, length, XMP identifier with NUL, the
+// GPano packet, NUL) that marks a JPEG as an equirectangular panorama of
+// width x height: the sizes in the packet are the picture's own, so a
+// panorama viewer maps the whole picture onto the whole sphere. Only
+// panoramas carry it; a flat picture (a screenshot, a view) is not marked.
+struct XmpApp1Segment {
+  // Long enough for the largest sizes a JPEG can have (five digits each).
+  std::array<uint8_t, 700> bytes{};
+  size_t size = 0;  // 0: the sizes were not those of a picture (below 1)
+  const uint8_t* data() const { return bytes.data(); }
+};
+XmpApp1Segment PanoramaXmpSegment(int32_t width, int32_t height);
 
 // Payload (box size - 24) of the first uuid box of the spherical type at the
 // top level or in "moov" or "trak". Same walk and results as ReadMp4UserData.
@@ -43,8 +50,9 @@ int ReadJpegXmpSegment(const char* path, ContainerPayload* segment);
 int IsStitchedJpeg(const char* path);
 int IsXmpSegmentStitched(const uint8_t* segment, size_t length);
 
-// The one rule for what counts as a still image: a path ending in ".jpg",
-// ".jpeg" or ".bmp" (any case); anything else is a video.
+// The one rule for what counts as a still image, for every window and
+// command: a path ending in ".jpg" or ".jpeg" (any case), the photos the
+// program opens; anything else is taken for a video.
 bool IsStillImagePath(const char* path);
 // IsStitchedJpeg for a still image, IsStitchedMp4 otherwise.
 int IsStitchedFile(const char* path);

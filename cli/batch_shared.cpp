@@ -11,30 +11,6 @@
 
 namespace kuvo::cli {
 
-std::string ClaimOutputName(const std::string& folder, const std::string& input, exporter::OutputKind kind,
-                            std::string* why) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = exporter::BuildOutputName(folder, input, kind);
-    if (name.empty()) break;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST) {
-      *why = "cannot create " + name + ": " + std::strerror(errno);
-      return {};
-    }
-  }
-  if (why->empty()) *why = "no free output name";
-  return {};
-}
-
-void ReleaseOutputName(const std::string& name) {
-  struct stat st;
-  if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(name.c_str());
-}
-
 bool CheckOutputFolder(const char* command, const std::string& dir) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;

@@ -1,7 +1,7 @@
 #pragma once
-// What the --output-dir batches (stitch-photo, convert) share: output names
-// claimed before any work, one progress line for the whole batch on a
-// terminal, and the summary of what failed and why.
+// What the --output-dir batches (stitch-photo, convert) share: one progress
+// line for the whole batch on a terminal, and the summary of what failed
+// and why. Their output names are claimed with exporter::ClaimOutputName.
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -10,17 +10,6 @@
 #include "export/output_name.h"
 
 namespace kuvo::cli {
-
-// Claims the converter's next free name for `input` in `folder` (ending in
-// '/') by creating it empty, so neither another file of the batch nor
-// another program takes it between choosing and writing. Empty, with the
-// reason in `why`, when no name can be had.
-std::string ClaimOutputName(const std::string& folder, const std::string& input, exporter::OutputKind kind,
-                            std::string* why);
-
-// Gives a claimed name back when nothing was written under it: removed only
-// while it is still the empty file the claim made.
-void ReleaseOutputName(const std::string& name);
 
 // False (with the reason on the standard error) when `dir` is not a folder.
 bool CheckOutputFolder(const char* command, const std::string& dir);

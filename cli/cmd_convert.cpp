@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -107,17 +108,21 @@ int RunConvert(int argc, char** argv) {
     std::fprintf(stderr, "kuvo-cli convert: %s\n", prepared.message.c_str());
     return prepared.status;
   }
-  const std::string output = exporter::BuildOutputName(outputDir, input, exporter::OutputKind::kVideo);
-  if (output.empty()) {
-    std::fprintf(stderr, "kuvo-cli convert: no output name is free in %s\n", outputDir.c_str());
-    return 1;
-  }
-
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
-  // The name was free when it was picked; a file that takes it meanwhile is
-  // not replaced.
-  return RunLibraryJob(table, ConvertJob(input, output, settings, prepared, true));
+  // Claimed before the work: a second convert started meanwhile takes the
+  // next number, and the library's finished file replaces only our claim.
+  auto claim = std::make_shared<OutputNameClaim>();
+  std::string why;
+  const std::string output =
+      exporter::ClaimOutputName(outputDir, input, exporter::OutputKind::kVideo, claim.get(), &why);
+  if (output.empty()) {
+    std::fprintf(stderr, "kuvo-cli convert: %s\n", why.c_str());
+    return 1;
+  }
+  exporter::LibraryJob job = ConvertJob(input, output, settings, prepared, false);
+  job.claim = std::move(claim);
+  return RunLibraryJob(table, std::move(job));
 }
 
 const bool registered =

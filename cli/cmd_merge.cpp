@@ -79,9 +79,10 @@ int RunMerge(int argc, char** argv) {
     std::fprintf(stderr, "kuvo-cli merge: %s exists already (give --overwrite to replace it)\n", output.c_str());
     return 1;
   }
-  const std::string list = exporter::WriteMergeList(inputs);
+  std::string why;
+  const std::string list = exporter::WriteMergeList(inputs, &why);
   if (list.empty()) {
-    std::fprintf(stderr, "kuvo-cli merge: cannot write the list file\n");
+    std::fprintf(stderr, "kuvo-cli merge: cannot write the list of files to join: %s\n", why.c_str());
     return 1;
   }
   engine::EngineTable table;

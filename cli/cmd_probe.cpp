@@ -4,6 +4,7 @@
 // tables it would build, as raw float32 files.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,8 @@
 #include "cli/command.h"
 #include "cli/json_text.h"
 #include "cli/lens_table_dump.h"
-#include "engine/mediainfo_binding.h"
+#include "engine/camera_probe_task.h"
+#include "mp4/structure_check.h"
 #include "jpeg/image_size.h"
 #include "jpeg/jpeg_codec.h"
 
@@ -32,6 +34,9 @@ struct Probe {
   bool stitched = false;
   int width = 0;
   int height = 0;
+  // The player's own decision (ProbeCameraFile): 0 shown, 1 refused.
+  int decision = 1;
+  CameraProbe player;
 };
 
 const char* SourceName(RecordSource source) {
@@ -81,12 +86,26 @@ std::string CameraTypeMeaning(const CameraTypeReport& r) {
   return "camera type " + std::to_string(r.cameraType) + ": no lens tables";
 }
 
-// What the player does with the file.
+// What the player does with the file: its own decision, not a guess from
+// the camera type.
 const char* Verdict(const Probe& p) {
-  const int32_t type = p.record.cameraType;
+  const int32_t type = p.player.nCameraType;
+  if (p.player.structure.verdict != Mp4Structure::kPlausible) return "refused-damaged";
+  if (p.player.bTooLarge) return "refused-too-large";
+  if (p.decision != 0 && p.player.nTableResult >= 1000) return "refused-lens-record";
+  if (p.decision != 0) return "not-from-a-qualified-camera";
   if (type == kCameraSingleFisheye || type == kCameraDualFisheye) return "fisheye";
   if (type == kCameraReportedHigh) return "accepted-without-lens-tables";
-  return p.stitched ? "already-stitched" : "not-from-a-qualified-camera";
+  return "already-stitched";
+}
+
+std::string VerdictWords(const Probe& p) {
+  const std::string verdict = Verdict(p);
+  if (verdict == "fisheye") return "the player builds lens tables and shows the fisheye footage on a sphere";
+  if (verdict == "already-stitched") return "This file is already stitched! It plays as a panorama";
+  if (verdict == "accepted-without-lens-tables") return "the player accepts the file without lens tables";
+  if (verdict == "not-from-a-qualified-camera") return "This file is not captured by a qualified camera!";
+  return DescribeRefusal(p.player);
 }
 
 void PrintJson(const Probe& p, const LensTableDump* dump) {
@@ -104,6 +123,8 @@ void PrintJson(const Probe& p, const LensTableDump* dump) {
   o.SetInt("width", p.width);
   o.SetInt("height", p.height);
   o.SetString("verdict", Verdict(p));
+  o.SetBool("player_shows", p.decision == 0);
+  o.SetString("player", VerdictWords(p));
   if (dump) {
     json::Object tables;
     tables.SetBool("built", dump->builderRan);
@@ -155,15 +176,7 @@ void PrintWords(const Probe& p) {
   } else {
     std::printf("Frame size:   unknown (MediaInfo unavailable or no %s stream)\n", p.image ? "image" : "video");
   }
-  const char* verdict = Verdict(p);
-  const char* words = !std::strcmp(verdict, "fisheye")
-                          ? "the player builds lens tables and shows the fisheye footage on a sphere"
-                      : !std::strcmp(verdict, "already-stitched")
-                          ? "This file is already stitched! It plays as a panorama"
-                      : !std::strcmp(verdict, "accepted-without-lens-tables")
-                          ? "the player accepts the file without lens tables"
-                          : "This file is not captured by a qualified camera!";
-  std::printf("Player:       %s\n", words);
+  std::printf("Player:       %s\n", VerdictWords(p).c_str());
 }
 
 int RunProbe(int argc, char** argv) {
@@ -204,11 +217,22 @@ int RunProbe(int argc, char** argv) {
   Probe p;
   p.path = path;
   p.image = IsStillImagePath(path);
+  // The player's decision first: it looks at the structure before any
+  // media library does, and it is bounded in time.
+  p.decision = ProbeCameraFileWithin(p.image, path, nullptr, nullptr, &p.player);
+  if (p.decision == kProbeTimedOut) {
+    std::fprintf(stderr, "kuvo-cli probe: %s could not be examined within %lld seconds; the player refuses it\n",
+                 path, static_cast<long long>(kProbeTimeLimit.count() / 1000));
+    std::fflush(nullptr);
+    // The examination still runs inside a media library; it ends with us.
+    std::_Exit(1);
+  }
   ReadCameraTypeReport(path, &p.record);
   p.stitched = IsStitchedFile(path) == 1;
   // A JPEG's own header gives its size without loading a media library.
   if (!p.image || jpeg::ReadImageSize(path, &p.width, &p.height) != jpeg::kOk) {
-    mediainfo::QueryFrameSize(p.path, p.image, &p.width, &p.height);
+    p.width = p.player.nWidth;
+    p.height = p.player.nHeight;
   }
   // The tables come from the same builders, readers and frame size as the
   // player uses when it opens the file.

@@ -1,6 +1,8 @@
 // kuvo-cli record: plays a file through the player and its renderer in a
 // window that is never shown, and records N seconds of one view with the
 // screen recorder the main window uses.
+#include <sys/stat.h>
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -23,7 +25,7 @@
 #include "engine/video_window.h"
 #include "engine/vlc_player.h"
 #include "platform/messages.h"
-#include "record/record_results.h"
+#include "platform/safe_output.h"
 #include "render/opengl_render.h"
 
 namespace kuvo::cli {
@@ -36,6 +38,7 @@ struct RecordOptions {
   const char* output = nullptr;
   double start = 0;
   double seconds = 5;
+  bool overwrite = false;
   ViewOptions view{1920, 960};
 };
 
@@ -66,6 +69,8 @@ int Parse(int argc, char** argv, RecordOptions* o) {
       if (!ParseNumber(argv[++i], &o->seconds) || o->seconds <= 0 || o->seconds > 24 * 3600) {
         return Usage("--seconds needs a number of seconds above 0");
       }
+    } else if (!std::strcmp(arg, "--overwrite")) {
+      o->overwrite = true;
     } else if (arg[0] == '-') {
       return Usage((std::string("unknown or incomplete option ") + arg).c_str());
     } else if (!o->input) {
@@ -143,6 +148,11 @@ int RunRecord(int argc, char** argv) {
                          "e.g. xvfb-run -a kuvo-cli record ...\n");
     return 1;
   }
+  struct stat existing {};
+  if (!o.overwrite && lstat(o.output, &existing) == 0) {
+    return Fail(o.output, "exists already (give --overwrite to replace it)");
+  }
+  if (IsSameFile(o.input, o.output)) return Fail(o.output, "is the input file itself; it is not written over");
   int qtArgc = 1;
   char appName[] = "kuvo-cli";
   char* qtArgv[] = {appName, nullptr};
@@ -181,7 +191,8 @@ int RunRecord(int argc, char** argv) {
 
   const int started = render.StartRecord(input, o.output, static_cast<uint32_t>(std::max<int64_t>(0, player.GetTime())));
   if (started != 0) {
-    return Fail(o.output, "the recording did not start (" + CodeText(started, DescribeStartRecordResult(started)) + ")");
+    return Fail(o.output, "the recording did not start: " + render.RecordError() +
+                              "; choose a folder you may write into, with room to spare");
   }
   QElapsedTimer clock;
   clock.start();
@@ -197,10 +208,10 @@ int RunRecord(int argc, char** argv) {
                "kuvo-cli record: %.2f s, %llu frames drawn, %llu recorded, %llu dropped, %llu failed\n", seconds,
                (unsigned long long)framesDrawn, (unsigned long long)stats.nEncoded,
                (unsigned long long)stats.nDropped, (unsigned long long)stats.nFailed);
-  const std::optional<int> result = window.Messages().recordResult;
-  if (!result) return Fail(o.output, "the recording was not written (it never reported its end)");
-  if (*result != 0 || !QFileInfo::exists(QString::fromUtf8(o.output))) {
-    return Fail(o.output, "the recording was not written (" + CodeText(*result, DescribeRecordResult(*result)) + ")");
+  const int result = window.Messages().recordResult.value_or(-1);
+  if (result != 0 || !QFileInfo::exists(QString::fromUtf8(o.output))) {
+    const std::string why = render.RecordError();
+    return Fail(o.output, "the recording was not written: " + (why.empty() ? "no result came back" : why));
   }
   std::printf("%s\n", o.output);
   return 0;

@@ -86,7 +86,8 @@ int RunStitchPhoto(int argc, char** argv) {
   const std::string& output = paths[1];
   if (!ReportInputProblem("stitch-photo", input, MediaKind::kJpeg)) return 1;
 
-  const int32_t rc = StitchJpeg(input.c_str(), output.c_str(), rotation, qualityMode, overwrite);
+  std::string why;
+  const int32_t rc = StitchJpeg(input.c_str(), output.c_str(), rotation, qualityMode, overwrite, &why);
   if (rc == 0) return 0;
   if (rc == jpeg::kDamaged) {
     std::fprintf(stderr,
@@ -96,9 +97,14 @@ int RunStitchPhoto(int argc, char** argv) {
     return 3;
   }
   const bool aboutOutput = rc == kStitchOutputExists || rc == kStitchOutputIsInput || rc == kStitchOutputNotAFile ||
-                           rc == jpeg::kWriteFailed || rc == kStitchOutOfMemory;
+                           rc == jpeg::kWriteFailed || rc == kStitchCannotCreateOutput;
   std::fprintf(stderr, "kuvo-cli stitch-photo: %s: result %d (0x%X): %s\n", (aboutOutput ? output : input).c_str(),
                rc, static_cast<unsigned>(rc), DescribeStitchResult(rc));
+  // What the system said, and what to do about it.
+  if (rc == kStitchCannotCreateOutput || rc == jpeg::kWriteFailed) {
+    std::fprintf(stderr, "kuvo-cli stitch-photo: %s; choose a folder you may write into, or free some space\n",
+                 why.empty() ? "the output could not be written" : why.c_str());
+  }
   return 1;
 }
 

@@ -1,11 +1,12 @@
 // kuvo-cli view: one still of any view mode, drawn by the player's renderer
 // into an off-screen window and written as a picture.
-#include <QFile>
-#include <QFileInfo>
+#include <sys/stat.h>
+
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "calibration/calibration_codes.h"
-#include "calibration/camera_file.h"
 #include "calibration/file_acceptance.h"
 #include "calibration/lens_uv_builders.h"
+#include "engine/camera_probe_task.h"
 #include "calibration/spherical_metadata.h"
 #include "cli/command.h"
 #include "cli/first_video_frame.h"
 #include "cli/view_options.h"
 #include "cli/window_commands.h"
 #include "engine/picture_files.h"
+#include "platform/safe_output.h"
 #include "render/opengl_render.h"
 
 namespace kuvo::cli {
@@ -33,6 +34,8 @@ constexpr const char* kUsage = kViewCommand.usage;
 struct Options {
   const char* input = nullptr;
   const char* output = nullptr;
+  bool overwrite = false;
+  double seconds = 0;  // --time: which picture of a video
   ViewOptions view{1280, 720};
 };
 
@@ -52,6 +55,14 @@ int Parse(int argc, char** argv, Options* o) {
     if (view == ViewOptionRead::kTaken) continue;
     if (!std::strcmp(arg, "-o") && hasValue) {
       o->output = argv[++i];
+    } else if (!std::strcmp(arg, "--overwrite")) {
+      o->overwrite = true;
+    } else if (!std::strcmp(arg, "--time") && hasValue) {
+      char* end = nullptr;
+      o->seconds = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end || !std::isfinite(o->seconds) || o->seconds < 0) {
+        return Usage("--time needs a number of seconds");
+      }
     } else if (arg[0] == '-') {
       return Usage((std::string("unknown or incomplete option ") + arg).c_str());
     } else if (!o->input) {
@@ -83,38 +94,33 @@ int Fail(const char* path, const std::string& why) {
   return 1;
 }
 
-int OpenSource(const char* path, Source* s) {
-  QImageReader reader(QString::fromUtf8(path));
-  if (reader.canRead()) {
-    s->photo = true;
-    const QSize size = reader.size();
+int OpenSource(const char* path, double seconds, Source* s) {
+  // Photo or video by the one rule the player and the converter follow.
+  s->photo = IsStillImagePath(path);
+  // The player's own decision, tables included, before any decoder sees
+  // the file: view shows what the window would and refuses what it refuses.
+  CameraProbe probe;
+  const int decided = ProbeCameraFileWithin(s->photo, path, s->tableA.data(), s->tableB.data(), &probe);
+  if (decided == kProbeTimedOut) {
+    Fail(path, "could not be examined within " + std::to_string(kProbeTimeLimit.count() / 1000) + " seconds");
+    std::fflush(nullptr);
+    std::_Exit(1);  // the examination still runs inside a media library; it ends with us
+  }
+  if (decided != 0) return Fail(path, DescribeRefusal(probe));
+  if (probe.modes == ViewModeSet::kNone) return Fail(path, "the frame is not twice as wide as high, so no view mode fits it");
+  s->modes = probe.modes;
+  s->cameraType = probe.nCameraType;
+  if (s->photo) {
+    const QSize size = QImageReader(QString::fromUtf8(path)).size();
     s->width = size.width();
     s->height = size.height();
   } else {
     std::string error;
-    if (!DecodeFirstVideoFrame(path, &s->video, &error)) return Fail(path, error);
+    if (!DecodeVideoFrameAt(path, seconds, &s->video, &error)) return Fail(path, error);
     s->width = s->video.width;
     s->height = s->video.height;
   }
   if (s->width <= 0 || s->height <= 0) return Fail(path, "the picture has no size");
-
-  const int type = ReadCameraType(path);
-  const FileAcceptance acceptance = DecideFileAcceptance(
-      type, s->width, s->height, [&] { return (s->photo ? IsStitchedJpeg(path) : IsStitchedMp4(path)) == 1; });
-  if (!acceptance.bAccepted) return Fail(path, "neither a camera file with a lens calibration nor a stitched panorama");
-  if (acceptance.modes == ViewModeSet::kNone) return Fail(path, "the frame is not twice as wide as high, so no view mode fits it");
-  s->modes = acceptance.modes;
-  s->cameraType = type;
-  if (!acceptance.bLensTables) return 0;
-  const CameraFileKind kind = s->photo ? CameraFileKind::kPhoto : CameraFileKind::kVideo;
-  if (type == kCameraDualFisheye) {
-    const int r = BuildDualFisheyeUV(kind, path, s->width, s->height, s->tableA.data(), s->tableB.data());
-    if (r != 0) return Fail(path, "cannot build the lens tables (" + CodeText(r, DescribeCalibrationResult(r)) + ")");
-    return 0;
-  }
-  const int r = s->photo ? BuildSingleFisheyeUVPhoto(path, s->width, s->height, s->tableA.data())
-                         : BuildSingleFisheyeUV(path, s->width, s->height, s->tableA.data());
-  if (r != 0 && r != 1) return Fail(path, "cannot build the lens table (" + CodeText(r, DescribeCalibrationResult(r)) + ")");
   return 0;
 }
 
@@ -141,12 +147,19 @@ int RunView(int argc, char** argv) {
   QGuiApplication app(qtArgc, qtArgv);
 
   Source source;
-  if (const int status = OpenSource(o.input, &source)) return status;
+  if (const int status = OpenSource(o.input, o.seconds, &source)) return status;
   if (!ModeInSet(source.modes, o.view.mode)) {
     return Fail(o.input, source.modes == ViewModeSet::kFisheye
                              ? "a single-fisheye file shows the halfball, indome and layer modes"
                              : "a panorama shows the sphere, tile and planet modes");
   }
+  // Refused before any drawing; the write itself refuses a file that takes
+  // the name meanwhile.
+  struct stat existing {};
+  if (!o.overwrite && lstat(o.output, &existing) == 0) {
+    return Fail(o.output, "exists already (give --overwrite to replace it)");
+  }
+  if (IsSameFile(o.input, o.output)) return Fail(o.output, "is the input file itself; it is not written over");
 
   QWindow window;
   window.resize(o.view.width, o.view.height);
@@ -174,12 +187,14 @@ int RunView(int argc, char** argv) {
   // asked for is set after it and drawn by the second.
   render.RenderFrame(pixels);
   render.SetCamera(o.view.mode, o.view.yaw, o.view.pitch, o.view.fov);
-  QFile::remove(QString::fromUtf8(o.output));
-  render.RequestScreenshot(o.output);
+  render.RequestScreenshot(o.output, o.overwrite);
   render.RenderFrame(pixels);
   render.ReleaseGL();
-  if (!QFileInfo::exists(QString::fromUtf8(o.output))) {
-    return Fail(o.output, "could not be written (is the folder writable, the extension .jpg or .png?)");
+  std::string error = render.ScreenshotError();
+  if (error.empty() && lstat(o.output, &existing) != 0) error = std::string(o.output) + ": no picture was drawn";
+  if (!error.empty()) {
+    std::fprintf(stderr, "kuvo-cli view: %s\n", error.c_str());
+    return 1;
   }
   std::printf("%s: %dx%d\n", o.output, o.view.width, o.view.height);
   return 0;

@@ -55,6 +55,7 @@ PreparedConvert PrepareConvert(const std::string& input, const ConvertSettings& 
       if (check.tableResult >= 1000)
         return Refused(1, Format("%s: the calibration record cannot be used: result %d: %s", input.c_str(),
                                  check.tableResult, DescribeCalibrationResult(check.tableResult)));
+      if (!check.refusal.empty()) return Refused(1, input + ": " + check.refusal);
       if (check.tooLarge)
         return Refused(1, Format("%s: frames of %d x %d are larger than the program takes", input.c_str(), check.width,
                                  check.height));

@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
 #include <memory>
 
 namespace kuvo::cli {
@@ -56,6 +57,10 @@ bool ToBgra(const AVFrame* picture, BgraFrame* frame, std::string* error) {
 }  // namespace
 
 bool DecodeFirstVideoFrame(const char* path, BgraFrame* frame, std::string* error) {
+  return DecodeVideoFrameAt(path, 0, frame, error);
+}
+
+bool DecodeVideoFrameAt(const char* path, double seconds, BgraFrame* frame, std::string* error) {
   AVFormatContext* rawInput = nullptr;
   if (avformat_open_input(&rawInput, path, nullptr, nullptr) < 0) {
     return Fail(error, "cannot open it as a video");
@@ -73,10 +78,19 @@ bool DecodeFirstVideoFrame(const char* path, BgraFrame* frame, std::string* erro
   }
   std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFreer> picture(av_frame_alloc());
-  if (!packet || !picture) return Fail(error, "out of memory");
+  std::unique_ptr<AVFrame, FrameFreer> shown(av_frame_alloc());
+  if (!packet || !picture || !shown) return Fail(error, "out of memory");
+  // Times count from the file's start, as a keyframe path's do.
+  const AVRational timeBase = input->streams[stream]->time_base;
+  const int64_t fileStart =
+      input->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(input->start_time, AV_TIME_BASE_Q, timeBase);
+  const int64_t wanted = fileStart + av_rescale_q(std::llround(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, timeBase);
 
+  // The picture on screen at `seconds`: the last one starting at or before
+  // it (the first one when the video starts later).
   bool draining = false;
-  for (int packets = 0; packets < kMaxPackets; ++packets) {
+  bool haveShown = false;
+  for (int packets = 0; packets < kMaxPackets || haveShown; ++packets) {
     if (!draining) {
       const int read = av_read_frame(input.get(), packet.get());
       if (read < 0) {
@@ -88,9 +102,18 @@ bool DecodeFirstVideoFrame(const char* path, BgraFrame* frame, std::string* erro
       }
     }
     const int got = avcodec_receive_frame(decoder.get(), picture.get());
-    if (got == 0) return ToBgra(picture.get(), frame, error);
+    if (got == 0) {
+      const int64_t ts = picture->best_effort_timestamp;
+      if (haveShown && ts != AV_NOPTS_VALUE && ts > wanted) break;
+      av_frame_unref(shown.get());
+      av_frame_move_ref(shown.get(), picture.get());
+      haveShown = true;
+      if (ts == AV_NOPTS_VALUE && seconds <= 0) break;
+      continue;
+    }
     if (got != AVERROR(EAGAIN)) break;  // end of stream or a decoding error
   }
+  if (haveShown) return ToBgra(shown.get(), frame, error);
   return Fail(error, "no picture could be decoded from its video");
 }
 

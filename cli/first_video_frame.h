@@ -15,5 +15,9 @@ struct BgraFrame {
 
 // False with a reason in *error when the file has no decodable video.
 bool DecodeFirstVideoFrame(const char* path, BgraFrame* frame, std::string* error);
+// The picture shown `seconds` after the file's start: the last one starting
+// at or before then (the first one when the video starts later, the last
+// one past its end).
+bool DecodeVideoFrameAt(const char* path, double seconds, BgraFrame* frame, std::string* error);
 
 }  // namespace kuvo::cli

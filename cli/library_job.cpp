@@ -42,7 +42,7 @@ const char* ResultText(int result) {
     case KUVO_CONVERT_ERR_CREATE_OUTPUT: return "Failed to create output file.";
     case KUVO_CONVERT_ERR_INPUT_ENDED_EARLY:
       return "the input's video ends before its stated length (a cut or damaged file); what there was is written";
-    case KUVO_CONVERT_ERR_OUTPUT_EXISTS: return "the output file exists already (give --overwrite to replace it)";
+    case KUVO_CONVERT_ERR_OUTPUT_EXISTS: return "another file took the output's name meanwhile; it is left as it is";
     case KUVO_CONVERT_ERR_OUTPUT_IS_INPUT: return "the output is one of the input files; it is not written over";
     case KUVO_CONVERT_ERR_TOO_LARGE: return "the video's frames are larger than 16384 pixels a side or 134 million pixels";
     default: return "Failed to convert.";

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/window_commands.h"
 #include "platform/folders.h"
+#include "platform/program_version.h"
 #include "platform/safe_output.h"
 
 namespace kuvo::cli {
@@ -44,6 +45,10 @@ void PrintUsage(FILE* out) {
   for (const auto& w : kuvo::cli::kWindowCommands) {
     if (!FindCommand(w.name)) std::fprintf(out, "  %-60s %s\n", w.usage, w.summary);
   }
+  std::fprintf(out,
+               "\noptions:\n"
+               "  -h, --help     print this help and exit (COMMAND --help: the command's own help)\n"
+               "  --version      print the version and exit\n");
 }
 
 // A command that draws through OpenGL is run by the executable that links
@@ -51,7 +56,8 @@ void PrintUsage(FILE* out) {
 int HandOver(const char* name, char** argv) {
   for (const auto& w : kuvo::cli::kWindowCommands) {
     if (std::strcmp(name, w.name)) continue;
-    const std::string path = kuvo::ExecutableFolder() + kuvo::cli::kWindowExecutable;
+    std::string path = kuvo::FindProgramPart(kuvo::cli::kWindowExecutable);
+    if (path.empty()) path = kuvo::ExecutableFolder() + kuvo::cli::kWindowExecutable;
     argv[0] = const_cast<char*>(path.c_str());
     execv(path.c_str(), argv);
     std::fprintf(stderr, "kuvo-cli: '%s' needs %s: %s\n", name, path.c_str(), std::strerror(errno));
@@ -68,6 +74,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("kuvo-cli %s\n", kuvo::ProgramVersion());
+    return 0;
   }
   if (const auto* c = FindCommand(argv[1])) return c->run(argc - 1, argv + 1);
   if (const int status = HandOver(argv[1], argv); status >= 0) return status;

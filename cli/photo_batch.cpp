@@ -15,6 +15,10 @@ namespace {
 struct Outcome {
   std::string output;
   std::string failure;  // empty: stitched
+  // The name held from its choice until the picture is renamed onto it;
+  // released on every path (signals included), a leftover of a killed run
+  // is swept by the next one.
+  OutputNameClaim claim;
 };
 
 }  // namespace
@@ -26,24 +30,21 @@ int StitchPhotoBatch(const std::string& outputDir, const std::vector<std::string
   std::vector<Outcome> outcomes(inputs.size());
   BatchProgress progress(inputs.size());
   std::atomic<size_t> next{0};
-  std::mutex claimMutex;
   auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
       Outcome& o = outcomes[i];
-      {
-        const std::lock_guard<std::mutex> lock(claimMutex);
-        o.output = ClaimOutputName(folder, inputs[i], exporter::OutputKind::kPhoto, &o.failure);
-      }
+      o.output = exporter::ClaimOutputName(folder, inputs[i], exporter::OutputKind::kPhoto, &o.claim, &o.failure);
       if (!o.output.empty()) {
-        const int32_t rc = StitchJpeg(inputs[i].c_str(), o.output.c_str(), rotation, qualityMode);
+        std::string why;
+        const int32_t rc = StitchJpeg(inputs[i].c_str(), o.output.c_str(), rotation, qualityMode, true, &why);
         if (rc != 0) {
           char code[64];
           std::snprintf(code, sizeof code, "result %d (0x%X): ", rc, static_cast<unsigned>(rc));
-          o.failure = code + std::string(DescribeStitchResult(rc));
-          // The claimed, still empty name goes; a damaged photo's picture
-          // stays (written, but reported as a failure).
-          if (rc != jpeg::kDamaged) ReleaseOutputName(o.output);
+          o.failure = code + std::string(DescribeStitchResult(rc)) + (why.empty() ? "" : " (" + why + ")");
         }
+        // A failed photo's claim goes; a damaged photo's picture, written
+        // over the claim, stays (reported as a failure).
+        o.claim.Release();
       }
       progress.Done(inputs[i]);
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@ namespace {
 struct Video {
   std::string input;
   std::string output;   // claimed name; empty when none was had
+  std::shared_ptr<OutputNameClaim> claim = std::make_shared<OutputNameClaim>();
   PreparedConvert prepared;
   std::string failure;  // empty: converted
   bool cutShort = false;
@@ -79,7 +81,7 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
       v.failure = v.prepared.message;
       continue;
     }
-    v.output = ClaimOutputName(folder, v.input, exporter::OutputKind::kVideo, &v.failure);
+    v.output = exporter::ClaimOutputName(folder, v.input, exporter::OutputKind::kVideo, v.claim.get(), &v.failure);
   }
 
   engine::EngineTable table;
@@ -88,7 +90,7 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
   if (bound && !BindConversionLibrary(&table)) {
     for (Video& v : videos)
       if (v.failure.empty()) {
-        ReleaseOutputName(v.output);
+        v.claim->Release();
         v.output.clear();
         v.failure = "the conversion library is not available";
       }
@@ -103,15 +105,16 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
     if (stopSignal) {
       // Stopped: the names claimed for the videos not started go back.
       if (v.failure.empty()) {
-        ReleaseOutputName(v.output);
+        v.claim->Release();
         v.output.clear();
         v.failure = "not started: the batch was stopped";
       }
     } else if (v.failure.empty()) {
       lines.Event("start", v, i, total);
       auto lastReport = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-      const WatchedJob watched = WatchLibraryJob(
-          table, ConvertJob(v.input, v.output, settings, v.prepared, false), [&](float percent) {
+      exporter::LibraryJob job = ConvertJob(v.input, v.output, settings, v.prepared, false);
+      job.claim = v.claim;
+      const WatchedJob watched = WatchLibraryJob(table, std::move(job), [&](float percent) {
             progress.Show(i, percent / 100.0, v.input);
             const auto now = std::chrono::steady_clock::now();
             if (!lines.on() || now - lastReport < std::chrono::milliseconds(500)) return;
@@ -135,7 +138,7 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
         v.failure = ResultText(r.code) + std::string(code);
       }
       if (!v.failure.empty() && !v.cutShort) {
-        ReleaseOutputName(v.output);
+        v.claim->Release();
         v.output.clear();
       }
     }

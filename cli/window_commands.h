@@ -14,13 +14,13 @@ struct WindowCommandText {
 inline constexpr WindowCommandText kViewCommand = {
     "view",
     "view FILE --mode sphere|tile|planet|halfball|indome|layer [--yaw DEG] [--pitch DEG] "
-    "[--fov DEG] [--size WxH] -o OUT.jpg",
-    "draw one view of a photo or a video's first frame into a picture"};
+    "[--fov DEG] [--size WxH] [--time SECONDS] [--overwrite] -o OUT.jpg",
+    "draw one view of a photo or a video's frame (the first, or the one at --time) into a picture"};
 
 inline constexpr WindowCommandText kRecordCommand = {
     "record",
     "record IN OUT.mp4 [--start SECONDS] [--seconds N] [--mode sphere|tile|planet|halfball|indome|layer] "
-    "[--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]",
+    "[--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH] [--overwrite]",
     "record a view of a playing video into an MP4 with its sound"};
 
 inline constexpr WindowCommandText kWindowCommands[] = {kViewCommand, kRecordCommand};

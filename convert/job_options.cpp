@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -95,7 +96,7 @@ bool ParseJobOptions(int argc, const char* const* argv, JobOptions* options, std
       continue;
     }
     static const std::set<std::string> kWithValue = {"-ss", "-i", "-t", "-c", "-f", "-b:v", "-r",
-                                                      "-profile:v", "-preset", "-refs", "-bf"};
+                                                      "-profile:v", "-preset", "-refs", "-bf", "-reframe", "-s"};
     if (!kWithValue.count(arg)) return fail("unknown option " + arg);
     if (i + 1 >= argc || !argv[i + 1]) return fail("option " + arg + " needs a value");
     const std::string value = argv[++i];
@@ -111,6 +112,15 @@ bool ParseJobOptions(int argc, const char* const* argv, JobOptions* options, std
       int64_t us = 0;
       if (!ParseTime(value, &us) || us == 0) return fail("bad length '" + value + "'");
       o.lengthUs = us;
+    } else if (arg == "-reframe") {
+      if (value.empty()) return fail("empty keyframe path");
+      o.reframePath = value;
+    } else if (arg == "-s") {
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%dx%d%c", &o.width, &o.height, &tail) != 2 || o.width < 16 || o.height < 16 ||
+          o.width > 4096 || o.height > 4096 || o.width % 2 || o.height % 2) {
+        return fail("bad size '" + value + "' (WxH, even, 16 to 4096)");
+      }
     } else if (arg == "-c") {
       if (value != "copy") return fail("only '-c copy' is supported, not '" + value + "'");
       haveCodecCopy = true;
@@ -147,6 +157,9 @@ bool ParseJobOptions(int argc, const char* const* argv, JobOptions* options, std
 
   if (o.input.empty()) return fail("no input (-i)");
   if (o.output.empty()) return fail("no output file");
+  if ((haveFormat || haveCodecCopy) && (!o.reframePath.empty() || o.width)) {
+    return fail("-reframe and -s need an encoded video");
+  }
   if (haveFormat) {
     if (!haveCodecCopy) return fail("a merge needs -c copy");
     if (o.stitch || o.startUs || o.lengthUs || haveEncoderOption) {
@@ -157,6 +170,8 @@ bool ParseJobOptions(int argc, const char* const* argv, JobOptions* options, std
     if (haveEncoderOption) return fail("-c copy takes no encoder options");
     o.kind = JobKind::kStreamCopy;
   } else {
+    if (o.stitch && !o.reframePath.empty()) return fail("-d and -reframe exclude each other");
+    if (o.reframePath.empty() != (o.width == 0)) return fail("-reframe and -s go together");
     o.kind = JobKind::kTranscode;
   }
   *options = o;

@@ -3,10 +3,13 @@
 //
 //   video job:  ffmpeg -d -ss START -i IN -t LENGTH [encoder options | -c copy] OUT
 //   merge:      ffmpeg -f concat -i LIST -c copy OUT
+//   reframe:    ffmpeg -ss START -i IN -t LENGTH -reframe PATH -s WxH [encoder options] OUT
 //
 // Encoder options: -b:v RATE, -r FPS, -profile:v NAME, -preset NAME,
 // -refs N, -bf N. "-d" says the input is a camera file to be stitched;
 // without it (and without -c copy) the frames are re-encoded as they are.
+// "-reframe" turns every frame into the flat view a keyframe path gives at
+// its time (PATH is the path's JSON text), "-s" the flat picture's size.
 // "-n", anywhere before the output, keeps an existing output file: the job
 // then fails instead of replacing it (as the ffmpeg tool's -n).
 // Anything else is refused: a vector the library does not understand must
@@ -38,6 +41,8 @@ struct JobOptions {
   std::string input;                    // "-i": a media file, or the list of a merge
   std::string output;
   EncoderSettings encoder;
+  std::string reframePath;              // "-reframe": a keyframe path's JSON text
+  int width = 0, height = 0;            // "-s" (with -reframe only)
 };
 
 // Parses argv (argv[0] is the program name and is not looked at). Returns

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "calibration/picture_limits.h"
 #include "convert/bounded_queue.h"
+#include "convert/frame_reframer.h"
 #include "convert/frame_stitcher.h"
 #include "convert/huge_pages.h"
 #include "convert/media_files.h"
@@ -82,11 +83,12 @@ class Pipeline {
     av_buffer_pool_uninit(&picturePool_);
   }
 
-  int Setup(AVCodecContext* decoder, AVCodecContext* encoder, FrameStitcher* stitcher, MediaOutput* out,
-            AVStream* outVideo, int outWidth, int outHeight) {
+  int Setup(AVCodecContext* decoder, AVCodecContext* encoder, FrameStitcher* stitcher, FrameReframer* reframer,
+            MediaOutput* out, AVStream* outVideo, int outWidth, int outHeight) {
     decoder_ = decoder;
     encoder_ = encoder;
     stitcher_ = stitcher;
+    reframer_ = reframer;
     out_ = out;
     outVideo_ = outVideo;
     outWidth_ = outWidth;
@@ -119,7 +121,8 @@ class Pipeline {
     return 0;
   }
 
-  void SetVideoRange(const AVStream* st, const Range& range, AVRational outRate) {
+  void SetVideoRange(const AVStream* st, const Range& range, AVRational outRate, int64_t startUs) {
+    startUs_ = startUs;
     videoTimeBase_ = st->time_base;
     videoRange_ = range;
     outRate_ = outRate;
@@ -184,17 +187,20 @@ class Pipeline {
     while (decoded_.Pop(&in)) {
       AVFrame* out = nullptr;
       if (!freePictures_.Pop(&out)) return;
-      if (!stitcher_ && Is420(in->format) && in->width == outWidth_ && in->height == outHeight_) {
+      const bool maps = stitcher_ || reframer_;
+      if (!maps && Is420(in->format) && in->width == outWidth_ && in->height == outHeight_) {
         av_frame_move_ref(out, in);
       } else {
         if (!AttachPicture(out)) return Fail(KUVO_CONVERT_ERR_NO_MEMORY);
         const AVFrame* src = in;
-        if (!Is420(in->format) || (!stitcher_ && (in->width != outWidth_ || in->height != outHeight_))) {
-          AVFrame* target = stitcher_ ? converted_ : out;
+        if (!Is420(in->format) || (!maps && (in->width != outWidth_ || in->height != outHeight_))) {
+          AVFrame* target = maps ? converted_ : out;
           if (!Convert(in, target)) return Fail(KUVO_CONVERT_ERR_NO_MEMORY);
           src = target;
         }
         if (stitcher_) stitcher_->Stitch(src, out);
+        // Frames carry their time from the range's start; a path's keys count from the source's.
+        if (reframer_) reframer_->Reframe(src, out, startUs_ / 1e6 + in->pts * av_q2d(FrameTimeBase()));
         out->pts = in->pts;
         av_frame_unref(in);
       }
@@ -292,7 +298,7 @@ class Pipeline {
   // output size, go through the scaler first.
   bool Convert(const AVFrame* in, AVFrame* target) {
     int w = outWidth_, h = outHeight_;
-    if (stitcher_) {
+    if (stitcher_ || reframer_) {
       w = in->width;
       h = in->height;
       if (!converted_) {
@@ -356,6 +362,8 @@ class Pipeline {
   AVCodecContext* decoder_ = nullptr;
   AVCodecContext* encoder_ = nullptr;
   FrameStitcher* stitcher_ = nullptr;
+  FrameReframer* reframer_ = nullptr;
+  int64_t startUs_ = 0;  // the range's start in the source
   MediaOutput* out_ = nullptr;
   AVStream* outVideo_ = nullptr;
   int outWidth_ = 0, outHeight_ = 0;
@@ -443,6 +451,15 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
     outWidth = stitcher->outputWidth();
     outHeight = stitcher->outputHeight();
   }
+  std::unique_ptr<FrameReframer> reframer;
+  if (!options.reframePath.empty()) {
+    reframer = std::make_unique<FrameReframer>();
+    if ((r = reframer->Init(options.input, inWidth, inHeight, options.reframePath, options.width, options.height))) {
+      return r;
+    }
+    outWidth = reframer->outputWidth();
+    outHeight = reframer->outputHeight();
+  }
 
   CodecContext dec;
   if ((r = OpenDecoder(vst, &dec))) return r;
@@ -493,11 +510,11 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   if (settings.encode && (r = out.Begin())) return r;
 
   Pipeline pipe(control, totalUs);
-  if ((r = pipe.Setup(dec.c, enc.c, stitcher.get(), settings.encode ? &out : nullptr, outVideo, outWidth,
-                      outHeight))) {
+  if ((r = pipe.Setup(dec.c, enc.c, stitcher.get(), reframer.get(), settings.encode ? &out : nullptr, outVideo,
+                      outWidth, outHeight))) {
     return r;
   }
-  pipe.SetVideoRange(vst, videoRange, outRate);
+  pipe.SetVideoRange(vst, videoRange, outRate, startUs);
   control->Report(0);
 
   std::atomic<bool> finished{false};

@@ -13,6 +13,9 @@ namespace kuvo {
 int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float* pTableB, CameraProbe* out) {
   const char* p = path.empty() ? nullptr : path.c_str();
   *out = CameraProbe();
+  // By the bytes, not by the name: a crafted MP4 named ".jpg" reaches the
+  // media library just the same.
+  if (CheckMp4Structure(p, &out->structure) != Mp4Structure::kPlausible) return 1;
   out->nCameraType = ReadCameraType(p);
   int width = 0;
   int height = 0;
@@ -44,6 +47,16 @@ int ProbeCameraFile(bool bImage, const std::string& path, float* pTableA, float*
   if (result >= 1000) return 1;
   out->bLensTables = true;
   return 0;
+}
+
+std::string DescribeRefusal(const CameraProbe& probe) {
+  if (probe.structure.verdict != Mp4Structure::kPlausible) return "refused: " + DescribeMp4Structure(probe.structure);
+  if (probe.bTooLarge) return "refused: its frames are larger than 16384 pixels a side or 134 million pixels";
+  if (probe.nTableResult >= 1000) {
+    return "refused: the lens tables cannot be built from its record (result " + std::to_string(probe.nTableResult) +
+           ": " + DescribeCalibrationResult(probe.nTableResult) + ")";
+  }
+  return "refused: neither a camera file with a lens calibration nor a stitched panorama";
 }
 
 }  // namespace kuvo

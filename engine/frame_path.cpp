@@ -90,8 +90,16 @@ void Unlock(void*, void*, void* const*) {}
 void Display(void* opaque, void*) {
   auto* context = static_cast<FrameContext*>(opaque);
   const auto start = std::chrono::steady_clock::now();
-  // Drawing ends before the engine may decode into the buffer again.
-  if (COpenglRender* render = context->pRender) render->RenderFrame(context->pPixels);
+  // Drawing ends before the engine may decode into the buffer again. A
+  // paused engine shows its last picture over and over: that one is drawn
+  // again only when the view moved.
+  if (COpenglRender* render = context->pRender) {
+    if (context->pPlayer->MayShowNewPicture()) {
+      render->RenderFrame(context->pPixels);
+    } else if (!render->RedrawVideoIfMoved(context->pPixels)) {
+      return;
+    }
+  }
   const auto spent = std::chrono::steady_clock::now() - start;
   context->pPlayer->NoteFrameDrawn(context->pPixels, context->nWidth, context->nHeight,
                                    std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());

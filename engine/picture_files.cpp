@@ -3,15 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "jpeg/bgra_jpeg.h"
-#include "platform/output_file.h"
+#include "platform/safe_output.h"
 
 namespace kuvo {
 
@@ -53,34 +53,32 @@ const char* DescribeStillPictureResult(int code) {
   }
 }
 
-bool WriteScreenshotFile(const ReadBackPicture& picture, const std::string& path) {
+std::string WriteScreenshotFile(const ReadBackPicture& picture, const std::string& path, bool replaceExisting) {
   // BGRA bytes are a little-endian 0xAARRGGBB word; alpha is not meaningful
   // (the blending shader writes 0), so the picture is taken as opaque RGB.
   const QImage bottomUp(picture.pPixels, picture.nWidth, picture.nHeight, picture.nStride, QImage::Format_RGB32);
-  UniqueFile file = OpenOutputFile(path);
-  if (!file) return false;
-  bool written;
   const QString suffix = QFileInfo(QString::fromUtf8(path.c_str())).suffix().toLower();
-  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
-    const int32_t rc = jpeg::WriteBgraJpeg(file.get(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
-                                           static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality);
-    written = rc == 0 && std::fflush(file.get()) == 0;
-    if (rc != 0) errno = EIO;
+  const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+  if (!jpeg && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+    return path + ": no picture format has the extension \"" + suffix.toStdString() + "\" (use .jpg or .png)";
+  }
+  SafeOutput out;
+  OutputOptions options;
+  options.replaceExisting = replaceExisting;
+  if (const OutputStatus status = out.Open(path, options); status != OutputStatus::kOk) return out.Describe(status);
+  bool written;
+  if (jpeg) {
+    written = jpeg::WriteBgraJpeg(out.Stream(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
+                                  static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality) == 0;
   } else {
-    QFile out;
-    written = out.open(file.get(), QIODevice::WriteOnly) &&
-              bottomUp.mirrored(false, true).save(&out, suffix.toLatin1().constData());
-    out.close();
-    if (!written) errno = EINVAL;
+    QFile file;
+    written = file.open(out.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+              bottomUp.mirrored(false, true).save(&file, suffix.toLatin1().constData()) && file.flush();
   }
-  if (!written) {
-    // What was begun is no picture: it goes (the file was ours, made above).
-    const int error = errno;
-    file.reset();
-    std::remove(path.c_str());
-    errno = error;
-  }
-  return written;
+  const OutputStatus status = written ? out.Commit() : OutputStatus::kWriteFailed;
+  if (status == OutputStatus::kOk) return {};
+  if (!written && out.lastError() == 0) return "writing " + path + " failed: the picture could not be encoded";
+  return out.Describe(status);
 }
 
 }  // namespace kuvo

@@ -12,9 +12,10 @@ namespace kuvo {
 int LoadStillPicture(const char* path, StillPicture* picture);
 const char* DescribeStillPictureResult(int code);
 
-// Writes a drawn picture to the new file `path`: JPEG through the program's
-// codec, any other extension through Qt's writer for it. False with errno
-// set when nothing was written (no half-written file is left).
-bool WriteScreenshotFile(const ReadBackPicture& picture, const std::string& path);
+// Writes a drawn picture as `path`: JPEG through the program's codec, any
+// other extension through Qt's writer for it. The picture appears under its
+// name only once complete, and replaces a file there only when asked.
+// Returns "" or why not.
+std::string WriteScreenshotFile(const ReadBackPicture& picture, const std::string& path, bool replaceExisting);
 
 }  // namespace kuvo

@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/frame_path.h"
 #include "engine/picture_files.h"
 #include "platform/folders.h"
+#include "platform/freed_memory.h"
 #include "platform/messages.h"
 #include "platform/program_folders.h"
 #include "platform/shared_library.h"
@@ -103,6 +105,7 @@ int CVlcPlayer::Open(const std::string& path, bool bImage) {
     }
     if (hVideoWnd && !imgPlain.isNull()) hVideoWnd->ShowPlainImage(QImage());
     imgPlain = QImage();
+    ReturnFreedMemory();
   }
   return bImage ? OpenStillImage(path) : OpenVideo(path);
 }
@@ -126,6 +129,9 @@ void CVlcPlayer::CreateRenderer() {
         break;
       case RenderEvent::kScreenshotSaved:
         PostWindowMessage(receiver, msg::kScreenshotSaved);
+        break;
+      case RenderEvent::kScreenshotFailed:
+        PostWindowMessage(receiver, msg::kScreenshotFailed);
         break;
       case RenderEvent::kRecordSaved:
         PostWindowMessage(receiver, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(value)));
@@ -216,8 +222,26 @@ void CVlcPlayer::ConnectMediaPlayer() {
   table.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnEnginePosition, this);
 }
 
+namespace {
+// How long new pictures may still arrive after a pause, a seek or a frame
+// step: the engine's decoding and display queue, with room for a busy machine.
+constexpr int64_t kNewPictureGraceNs = 1'500'000'000;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void CVlcPlayer::DrawEveryPictureFor(int64_t nanoseconds) {
+  nDrawEveryPictureUntil.store(nanoseconds == INT64_MAX ? INT64_MAX : SteadyNow() + nanoseconds);
+}
+
+bool CVlcPlayer::MayShowNewPicture() const { return SteadyNow() < nDrawEveryPictureUntil.load(); }
+
 void CVlcPlayer::Play() {
   if (nState == kStateNothing || !pMediaPlayer) return;
+  DrawEveryPictureFor(INT64_MAX);
   table.libvlc_media_player_play(pMediaPlayer);
   nState = kStatePlaying;
   if (hVideoWnd) hVideoWnd->TakeFocus();
@@ -228,6 +252,7 @@ void CVlcPlayer::Pause() {
   if (pMediaPlayer) {
     table.libvlc_media_player_pause(pMediaPlayer);
     nState = kStatePaused;
+    DrawEveryPictureFor(kNewPictureGraceNs);
   }
   if (hVideoWnd) hVideoWnd->TakeFocus();
 }
@@ -237,6 +262,9 @@ void CVlcPlayer::Stop() {
   if (nState != kStateNothing && pMediaPlayer) {
     ReleaseMediaPlayer();
     nState = kStateStopped;
+    // The engine's decoder and output pools of the closed video are free
+    // now, but kept by the allocator: a stopped 4K clip would hold them.
+    ReturnFreedMemory();
   }
 }
 
@@ -281,6 +309,7 @@ void CVlcPlayer::SetMute(bool bMute) {
 
 void CVlcPlayer::SetPosition(int nPercent) {
   if (!pMediaPlayer) return;
+  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
 }
 
@@ -300,7 +329,11 @@ int64_t CVlcPlayer::GetLength() const {
 }
 
 void CVlcPlayer::NextFrame() {
-  if (pMediaPlayer) table.libvlc_media_player_next_frame(pMediaPlayer);
+  if (!pMediaPlayer) return;
+  // Stepping pauses the engine: the stepped picture is new, the ones after
+  // it are shown again.
+  DrawEveryPictureFor(kNewPictureGraceNs);
+  table.libvlc_media_player_next_frame(pMediaPlayer);
 }
 
 int CVlcPlayer::RestartWithOption(const std::string& option) {
@@ -319,6 +352,7 @@ int CVlcPlayer::RestartWithOption(const std::string& option) {
     return -1;
   }
   ConnectMediaPlayer();
+  DrawEveryPictureFor(paused ? kNewPictureGraceNs : INT64_MAX);
   table.libvlc_media_player_play(pMediaPlayer);
   if (length > 0 && time > 0)
     table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(time) / static_cast<float>(length));

@@ -19,6 +19,7 @@
 #include <QImage>
 
 #include "calibration/file_acceptance.h"
+#include "engine/camera_probe_task.h"
 #include "engine/engine_binding.h"
 #include "engine/mediainfo_binding.h"
 #include "engine/video_window.h"
@@ -75,8 +76,12 @@ class CVlcPlayer {
   IVideoWindow* VideoWindow() const { return hVideoWnd; }
 
   // 0 accepted, 1 not from a qualified camera and not stitched, -1 out of
-  // memory. Path in UTF-8.
-  int ProbeFile(bool bImage, const std::string& path);
+  // memory, kProbeTimedOut, kProbeCancelled. Path in UTF-8. The probe runs
+  // on a thread of its own; `wait` is how the caller waits for it (the
+  // window keeps its events flowing), by default at most kProbeTimeLimit.
+  int ProbeFile(bool bImage, const std::string& path, const ProbeWait& wait = {});
+  // What the last ProbeFile found (its reasons for a refusal).
+  const CameraProbe& LastProbe() const { return m_lastProbe; }
   // 1 shown or ready to play, 0 not (engine failure, or plain display
   // declined). Follows a successful ProbeFile of the same file.
   int Open(const std::string& path, bool bImage);
@@ -109,13 +114,10 @@ class CVlcPlayer {
   // Applies the pending view requests, then redraws a still image when its
   // view moved.
   void Refresh();
-  // The same, but a still image is drawn in any case (its window was
-  // uncovered or repainted).
+  // The same, but the picture is drawn in any case (its window was
+  // uncovered or repainted): a still image at once, a paused video's
+  // picture when the engine shows it next.
   void Redraw();
-  // A paused video's frame shown again (its window was uncovered): the
-  // engine draws only frames it decodes, so the current one is sought
-  // afresh. Nothing unless a video stands paused.
-  void RedrawPausedFrame();
   void SetZoom(int nDirection);
   void SetDrag(float dx, float dy);
   void SetFling(float vx, float vy);
@@ -123,6 +125,12 @@ class CVlcPlayer {
   // direction toggle, 9 reset.
   void SetViewMode(int nMode);
   void SetUpsideDown(bool bUpsideDown);
+
+  // Video-output thread: whether the picture handed to the display callback
+  // may be one not drawn yet. A paused engine shows its last picture again
+  // and again; those are drawn only when the view moved. After a pause, a
+  // seek or a frame step new pictures may still come for a moment.
+  bool MayShowNewPicture() const;
 
   // Counters and hooks for tests, the benchmark and diagnostics.
   uint64_t FramesDrawn() const { return nFramesDrawn.load(std::memory_order_relaxed); }
@@ -220,10 +228,16 @@ class CVlcPlayer {
   // window, the file's probe) instead of delaying the first video.
   std::future<libvlc_instance_t*> futInstance;
   libvlc_instance_t* TakeInstance();
+  CameraProbe m_lastProbe;     // UI thread: what the last ProbeFile found
   std::string strPath;         // the open video
   std::string strRotation;     // media option turning the plain picture
   std::string strRecordOption;  // stream output of the engine recording
   bool bPlainVideo = false;    // the engine draws by itself
+  // Until when (steady clock, nanoseconds) every picture the engine shows
+  // is drawn: the far future while playing. Written on the user-interface
+  // thread, read on the video-output thread.
+  std::atomic<int64_t> nDrawEveryPictureUntil{INT64_MAX};
+  void DrawEveryPictureFor(int64_t nanoseconds);
   std::atomic<uint64_t> nFramesDrawn{0};
   std::atomic<uint64_t> nDisplayNs{0};
   FrameObserver pfnFrameObserver = nullptr;

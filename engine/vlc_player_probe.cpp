@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <new>
 
 #include "engine/camera_probe.h"
+#include "engine/camera_probe_task.h"
 #include "engine/vlc_player.h"
 
 namespace kuvo {
@@ -11,13 +13,20 @@ namespace {
 constexpr int kTableFloats = 18824;
 }  // namespace
 
-int CVlcPlayer::ProbeFile(bool bImage, const std::string& path) {
+int CVlcPlayer::ProbeFile(bool bImage, const std::string& path, const ProbeWait& wait) {
   // The tables are made once and reused for every later file.
   if (!pTableA) pTableA.reset(new (std::nothrow) float[kTableFloats]);
   if (!pTableB) pTableB.reset(new (std::nothrow) float[kTableFloats]);
   if (!pTableA || !pTableB) return -1;
-  CameraProbe probe;
-  const int result = ProbeCameraFile(bImage, path, pTableA.get(), pTableB.get(), &probe);
+  CameraProbeTask task(bImage, path);
+  const int waited = wait ? wait(task) : (task.WaitFor(kProbeTimeLimit) ? 0 : kProbeTimedOut);
+  const int result = waited != 0 ? waited : task.Result();
+  const CameraProbe probe = waited != 0 ? CameraProbe() : task.Probe();
+  if (waited == 0) {
+    std::copy_n(task.TableA(), kTableFloats, pTableA.get());
+    std::copy_n(task.TableB(), kTableFloats, pTableB.get());
+  }
+  m_lastProbe = probe;
   nCameraType = probe.nCameraType;
   nWidth = probe.nWidth;
   nHeight = probe.nHeight;

@@ -27,16 +27,10 @@ void CVlcPlayer::Refresh() {
   if (bImageMode && pRender->NGLMajor() >= 2) pRender->RedrawStillIfMoved();
 }
 
-void CVlcPlayer::RedrawPausedFrame() {
-  if (!pMediaPlayer || bImageMode || nState != kStatePaused) return;
-  const int64_t length = GetLength();
-  if (length <= 0) return;
-  const double at = static_cast<double>(GetTime()) / static_cast<double>(length);
-  table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(at));
-}
-
 void CVlcPlayer::Redraw() {
   if (!pRender) return;
+  // A paused video's picture is drawn again at the engine's next showing.
+  if (!bImageMode) pRender->RequestRedraw();
   pRender->ApplyPendingViewInput(VideoDiagonal());
   if (bImageMode && pRender->NGLMajor() >= 2) pRender->RenderFrame(nullptr);
 }

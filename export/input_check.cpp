@@ -4,7 +4,7 @@
 #include <new>
 
 #include "calibration/spherical_metadata.h"
-#include "engine/camera_probe.h"
+#include "engine/camera_probe_task.h"
 
 namespace kuvo::exporter {
 
@@ -23,7 +23,12 @@ InputCheck CheckConvertInput(const std::string& path, bool isImage) {
     return check;
   }
   CameraProbe probe;
-  ProbeCameraFile(isImage, path, tableA.get(), tableB.get(), &probe);
+  const int decided = ProbeCameraFileWithin(isImage, path, tableA.get(), tableB.get(), &probe);
+  if (decided == kProbeTimedOut) {
+    check.refusal = "it could not be examined within " + std::to_string(kProbeTimeLimit.count() / 1000) + " seconds";
+    return check;
+  }
+  if (probe.structure.verdict != Mp4Structure::kPlausible) check.refusal = DescribeRefusal(probe);
   check.cameraType = probe.nCameraType;
   check.width = probe.nWidth;
   check.height = probe.nHeight;

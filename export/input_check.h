@@ -29,6 +29,9 @@ struct InputCheck {
   int32_t tableResult = 0;
   // The frame is larger than calibration/picture_limits.h allows.
   bool tooLarge = false;
+  // A file damaged or crafted past reading (its structure, or not examined
+  // in time): why, in English.
+  std::string refusal;
 };
 
 InputCheck CheckConvertInput(const std::string& path, bool isImage);

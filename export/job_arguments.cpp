@@ -51,6 +51,32 @@ std::vector<std::string> BuildConvertArguments(const std::string& input, const s
   return a;
 }
 
+std::vector<std::string> BuildReframeArguments(const std::string& input, const std::string& output,
+                                               std::optional<int64_t> startMs, std::optional<int64_t> lengthMs,
+                                               const std::string& pathJson, int width, int height, Quality quality,
+                                               int64_t kbitsPerSecond) {
+  std::vector<std::string> a = {"ffmpeg"};
+  if (startMs && *startMs > 0) a.insert(a.end(), {"-ss", FormatJobTime(*startMs)});
+  a.insert(a.end(), {"-i", input});
+  if (lengthMs) a.insert(a.end(), {"-t", FormatJobTime(*lengthMs)});
+  a.insert(a.end(), {"-reframe", pathJson, "-s", std::to_string(width) + "x" + std::to_string(height)});
+  // Bits per second per picture sample: a flat picture needs a fraction of
+  // a panorama's rate, and keeps the source's frame rate at every quality.
+  const int64_t samples = int64_t(width) * height;
+  const int64_t kbits = kbitsPerSecond > 0 ? kbitsPerSecond
+                                           : samples * (quality == Quality::kLow ? 3 : quality == Quality::kMedium ? 6 : 12) / 2000;
+  a.insert(a.end(), {"-b:v", std::to_string(kbits) + "k"});
+  if (quality == Quality::kLow) {
+    a.insert(a.end(), {"-profile:v", "main", "-preset", "veryfast", "-refs", "1", "-bf", "0"});
+  } else if (quality == Quality::kMedium) {
+    a.insert(a.end(), {"-profile:v", "main", "-preset", "veryfast", "-refs", "2", "-bf", "1"});
+  } else {
+    a.insert(a.end(), {"-profile:v", "high"});
+  }
+  a.push_back(output);
+  return a;
+}
+
 int HighQualityFlag(Quality quality, bool streamCopy) { return !streamCopy && quality == Quality::kHigh ? 1 : 0; }
 
 std::vector<std::string> BuildMergeArguments(const std::string& listPath, const std::string& output) {

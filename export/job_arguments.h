@@ -2,6 +2,7 @@
 // The argument vectors the converter and the merger hand to the conversion
 // library (synth_trans), built in one place for the windows and kuvo-cli.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ std::string FormatJobTime(int64_t ms);
 // stream copy or the quality's encoder options, then OUT.
 std::vector<std::string> BuildConvertArguments(const std::string& input, const std::string& output,
                                                TimeRange range, Quality quality, bool streamCopy);
+// "ffmpeg" ["-ss" START] "-i" IN ["-t" LENGTH] "-reframe" PATH "-s" WxH,
+// the quality's encoder options for that picture size, then OUT: every
+// source frame of the range as the flat view the path (JSON text) gives.
+// High quality also takes HighQualityFlag's 1. kbitsPerSecond, when above
+// 0, replaces the quality's bit rate.
+std::vector<std::string> BuildReframeArguments(const std::string& input, const std::string& output,
+                                               std::optional<int64_t> startMs, std::optional<int64_t> lengthMs,
+                                               const std::string& pathJson, int width, int height, Quality quality,
+                                               int64_t kbitsPerSecond = 0);
+
 // highQuality of synth_trans: 1 for High, never with a stream copy.
 int HighQualityFlag(Quality quality, bool streamCopy);
 

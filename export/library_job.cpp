@@ -1,6 +1,5 @@
 #include "export/library_job.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,22 +48,9 @@ void DispatchProgress(float percent, void* user) {
   if (owner->stopped.load()) owner->calls.stop_transcoding();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// Results after which the file under the output's name is not a partial
-// output of this job: kept on purpose, or someone else's.
-bool LeavesOutputAlone(int code) {
-  return code == KUVO_CONVERT_ERR_INPUT_ENDED_EARLY || code == KUVO_CONVERT_ERR_OUTPUT_EXISTS ||
-         code == KUVO_CONVERT_ERR_OUTPUT_IS_INPUT;
-}
-
 JobResult RunOne(LibraryJobRunner::State& s, LibraryJob& job) {
   JobResult r;
   r.outputPath = job.outputPath;
-  const bool existedBefore = !job.outputPath.empty() && Exists(job.outputPath);
   LibraryJobRunner::State* none = nullptr;
   if (s.stopped.load()) {
     r.code = KUVO_CONVERT_ERR_STOPPED;
@@ -77,18 +63,14 @@ JobResult RunOne(LibraryJobRunner::State& s, LibraryJob& job) {
                                  job.highQuality);
     g_progressOwner.store(nullptr);
   }
-  // A stop wins over whatever the library made of it: the user asked for
-  // no file.
-  if (s.stopped.load()) {
-    r.outcome = JobOutcome::kStopped;
+  // A stop that came too late to prevent the file is no stop: the output is
+  // complete under its name, and saying otherwise would hide it.
+  if (r.code == 0) {
+    r.outcome = JobOutcome::kDone;
   } else {
-    r.outcome = r.code == 0 ? JobOutcome::kDone : JobOutcome::kFailed;
+    r.outcome = s.stopped.load() ? JobOutcome::kStopped : JobOutcome::kFailed;
   }
-  // Our library never leaves a partial output (it renames only a complete
-  // file into place); this is for one that does.
-  if (r.outcome != JobOutcome::kDone && !existedBefore && !job.outputPath.empty() && !LeavesOutputAlone(r.code)) {
-    unlink(job.outputPath.c_str());
-  }
+  job.claim.reset();
   for (const std::string& scratch : job.removeAfter) unlink(scratch.c_str());
   s.progress.store(r.outcome == JobOutcome::kDone ? 100.0f : 0.0f);
   return r;

@@ -4,13 +4,12 @@
 // them: the window thread starts a job and keeps drawing, reads the progress
 // once a second, may stop the job, and learns the outcome through a callback.
 //
-// The output named by a job exists afterwards only when the job completed
-// (or, KUVO_CONVERT_ERR_INPUT_ENDED_EARLY, wrote all of an input cut short):
-// a failed or stopped job leaves no partial file behind. A file that was
-// there before, or that the library refused to replace or to write over
-// (KUVO_CONVERT_ERR_OUTPUT_EXISTS, _OUTPUT_IS_INPUT), is never removed. Closing never
-// waits without bound for a library that does not return: after the grace
-// period the worker is left to finish on its own (it owns what it touches).
+// The library writes beside the output's name and renames only a complete
+// file onto it, so a failed or stopped job leaves nothing there; the runner
+// itself never removes anything under that name (another job may have
+// finished a file there meanwhile). Closing never waits without bound for
+// a library that does not return: after the grace period the worker is
+// left to finish on its own (it owns what it touches).
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "convert/convert_api.h"
+#include "platform/output_claim.h"
 
 namespace kuvo::exporter {
 
@@ -33,7 +33,10 @@ struct LibraryJob {
   std::vector<std::string> arguments;  // argv[0] "ffmpeg", ...
   int rotation = 0;
   int highQuality = 0;
-  std::string outputPath;  // removed again when the job leaves a partial one
+  std::string outputPath;
+  // The output's name held for this job (ClaimOutputName); given up once
+  // the job has ended, before the finish callback runs.
+  std::shared_ptr<OutputNameClaim> claim;
   // Scratch files of the job (the merger's list), removed when it ends,
   // whatever the outcome.
   std::vector<std::string> removeAfter;

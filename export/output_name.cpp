@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/output_folder.h"
+#include "platform/safe_output.h"
 
 namespace kuvo::exporter {
 
@@ -31,11 +35,24 @@ std::string BuildOutputName(const std::string& folder, const std::string& inputN
   return {};
 }
 
-bool IsImagePath(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".jpg" || tail == ".bmp";
+std::string ClaimOutputName(const std::string& folder, const std::string& inputName, OutputKind kind,
+                            OutputNameClaim* claim, std::string* why) {
+  // Claims left by killed runs go first, so that their numbers are free
+  // again. Each lost race means another job took that number: the next
+  // free one is higher, so this ends.
+  RemoveOutputLeftovers(folder.empty() ? "." : folder);
+  for (;;) {
+    const std::string name = BuildOutputName(folder, inputName, kind);
+    if (name.empty()) {
+      *why = "no free output name in " + folder;
+      return {};
+    }
+    if (claim->Claim(name)) return name;
+    if (errno != EEXIST) {
+      *why = "cannot create " + name + ": " + std::strerror(errno);
+      return {};
+    }
+  }
 }
 
 }  // namespace kuvo::exporter

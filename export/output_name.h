@@ -5,6 +5,8 @@
 // A.MP4 gives A_kuvo_0.mp4, then A_kuvo_1.mp4 once that exists.
 #include <string>
 
+#include "platform/output_claim.h"
+
 namespace kuvo::exporter {
 
 enum class OutputKind { kVideo, kPhoto };
@@ -14,8 +16,11 @@ enum class OutputKind { kVideo, kPhoto };
 // number is found.
 std::string BuildOutputName(const std::string& folder, const std::string& inputName, OutputKind kind);
 
-// The converter's rule for telling photos from videos: the name ends in
-// ".jpg" or ".bmp", case ignored.
-bool IsImagePath(const std::string& path);
+// The same first free name, claimed through `claim` so that no other job
+// (another process included) takes it before the output is renamed onto
+// it. Empty, with the reason in `why`, when the folder refuses or no
+// number is free.
+std::string ClaimOutputName(const std::string& folder, const std::string& inputName, OutputKind kind,
+                            OutputNameClaim* claim, std::string* why);
 
 }  // namespace kuvo::exporter

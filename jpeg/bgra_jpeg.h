@@ -1,6 +1,7 @@
 #pragma once
 // A 32-bit BGRA picture (a frame read back from the renderer) written as a
-// JPEG through the program's codec: 4:2:0, with the codec's panorama XMP.
+// JPEG through the program's codec: 4:2:0, a flat picture (it shows a view,
+// not the sphere, so it carries no panorama marking).
 #include <cstdint>
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The program's JPEG codec: a strip-wise decoder of Huffman-coded JPEG files
 // (sequential and progressive) into the caller's planar buffers, and a
-// baseline encoder from planar 4:2:0 buffers that writes every picture with
-// the panorama XMP segment.
+// baseline encoder from planar 4:2:0 buffers that marks the pictures its
+// caller calls panoramas with the panorama XMP segment.
 //
 // The transform and entropy coding are libjpeg-turbo's; the interface, the
 // reported chroma layouts, the accepted markers, the quantisation rule and
@@ -85,6 +85,9 @@ enum EncoderProperty : uint32_t {
   kEncExifPayload = 0x2002,      // ExifPayload; written as APP1 "Exif" instead of APP0 JFIF
   kEncRestartInterval = 0x2008,  // int32 >= 0, in MCUs; non-zero writes DRI
   kEncDctVariant = 0x200C,       // int32: 0 fast integer transform, 1 accurate integer transform
+  kEncPanorama = 0x2020,         // int32: 1 the picture is an equirectangular panorama and carries
+                                 // the GPano XMP segment with its own size (after SOI and APP0 or
+                                 // Exif, before DQT); 0, the default, a flat picture, not marked
   // Other ids from 0x2003 to 0x2011 take an int32 that the encoder keeps and
   // does not use (settings of the original interface the system never needs).
 };

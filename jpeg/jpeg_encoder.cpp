@@ -1,7 +1,7 @@
 // Baseline encoder from planar 4:2:0. libjpeg-turbo takes the planes row by
 // row in raw form (no colour conversion, no downsampling), with our own
 // quantisation tables; the markers it does not write itself (Exif, the
-// panorama XMP) go in right after its SOI/APP0, before DQT.
+// panorama XMP of a panorama) go in right after its SOI/APP0, before DQT.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -50,6 +50,7 @@ struct Encoder {
   int32_t quality = 75;
   int32_t restartInterval = 0;
   int32_t dctVariant = 1;
+  bool panorama = false;
   int32_t unused[kLastUnusedId - kFirstUnusedId + 1] = {};
   uint8_t* exif = nullptr;
   uint32_t exifLength = 0;
@@ -135,9 +136,11 @@ void StartCompression(Encoder* e) {
     for (const char c : {'E', 'x', 'i', 'f'}) jpeg_write_m_byte(info, c);
     for (uint32_t i = 0; i < e->exifLength; ++i) jpeg_write_m_byte(info, e->exif[i]);
   }
-  // kXmpApp1Segment holds marker and length; libjpeg writes those itself.
-  jpeg_write_marker(info, JPEG_APP0 + 1, kXmpApp1Segment.data() + 4,
-                    static_cast<unsigned int>(kXmpApp1Segment.size() - 4));
+  if (e->panorama) {
+    // The segment holds marker and length; libjpeg writes those itself.
+    const XmpApp1Segment xmp = PanoramaXmpSegment(e->frame.width, e->frame.height);
+    jpeg_write_marker(info, JPEG_APP0 + 1, xmp.data() + 4, static_cast<unsigned int>(xmp.size - 4));
+  }
 }
 
 // Points the row tables at the 16 luma and 2 x 8 chroma rows of the iMCU row
@@ -249,6 +252,10 @@ int32_t SetEncoderProperty(Encoder* e, uint32_t id, const void* value, size_t si
     case kEncDctVariant:
       if (v != 0 && v != 1) return kBadArgument;
       e->dctVariant = v;
+      return kOk;
+    case kEncPanorama:
+      if (v != 0 && v != 1) return kBadArgument;
+      e->panorama = v == 1;
       return kOk;
     default:
       if (id < kFirstUnusedId || id > kLastUnusedId) return kBadArgument;

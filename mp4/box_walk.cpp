@@ -4,6 +4,7 @@
 
 #include "mp4/box_header.h"
 #include "mp4/container_result.h"
+#include "mp4/structure_check.h"
 
 namespace kuvo {
 
@@ -28,6 +29,7 @@ struct Mp4Walk {
   const InputFile& file;
   Mp4BoxTarget target;
   ContainerPayload* out;
+  int tracks = 0;
 
   // Visits the boxes in [begin, end). Top-level boxes must fit in the file;
   // children are clamped to their parent.
@@ -57,8 +59,12 @@ struct Mp4Walk {
       const uint64_t size = std::min(box.size, room);
 
       if (const uint64_t skip = target.Match(file, box.type, position, size)) {
+        if (size - skip > target.maxPayload) return kContainerTooLarge;
         return ReadPayload(file, position + skip, size - skip, out);
       }
+      // Past the tracks a real file can have, the rest is not walked: a
+      // crafted moov of 100,000 tracks would cost a read per box.
+      if (box.type == kTrak && ++tracks > kMaxMp4Tracks) return kContainerMalformed;
       if ((box.type == kMoov || box.type == kTrak) && depth < kMaxContainerDepth) {
         const int rc = Visit(position + 8, position + size, depth + 1);
         if (rc != kKeepLooking) return rc;

@@ -13,6 +13,8 @@ namespace kuvo {
 // and says how many header bytes precede the payload it wants; 0 = not this box.
 struct Mp4BoxTarget {
   uint64_t (*Match)(const InputFile& file, uint32_t type, uint64_t position, uint64_t size);
+  // A matched payload larger than this is not read (kContainerTooLarge).
+  uint64_t maxPayload = INT32_MAX;
 };
 
 // Fills *payload with the first match. A ContainerResult; on a failure

@@ -11,6 +11,7 @@ enum ContainerResult : int32_t {
   kContainerNotFound = 0x80002,      // read error, box past the end of the file, nothing found
   kContainerMalformed = 0x80003,     // size 0 inside a container, not a JPEG, bad APP0 ...
   kContainerOutOfMemory = 0x80004,
+  kContainerTooLarge = 0x80005,      // larger than the reader takes (no record is that large)
 };
 
 }  // namespace kuvo

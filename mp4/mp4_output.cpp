@@ -58,7 +58,9 @@ int BufferedFileOutput::Open(const std::string& finalPath) {
   if (finalPath.empty() || m_fd >= 0) return kMp4BadArgument;
   m_window.reset(new (std::nothrow) uint8_t[kWindow]);
   if (!m_window) return kMp4OutOfMemory;
-  if (m_safe.Open(finalPath) != OutputStatus::kOk) {
+  m_problem.clear();
+  if (const OutputStatus status = m_safe.Open(finalPath); status != OutputStatus::kOk) {
+    m_problem = m_safe.Describe(status);
     m_window.reset();
     return kMp4WriteFailed;
   }
@@ -75,10 +77,15 @@ int BufferedFileOutput::Flush() {
   m_windowStart += m_windowFill;
   m_windowFill = 0;
   if (!ok) {
-    m_failed = true;
+    NoteWriteFailure();
     return kMp4WriteFailed;
   }
   return kMp4Ok;
+}
+
+void BufferedFileOutput::NoteWriteFailure() {
+  if (!m_failed) m_problem = "writing " + m_safe.finalPath() + " failed: " + std::strerror(errno ? errno : EIO);
+  m_failed = true;
 }
 
 int BufferedFileOutput::Write(const void* data, size_t size) {
@@ -90,7 +97,7 @@ int BufferedFileOutput::Write(const void* data, size_t size) {
   }
   if (size >= kWindow) {
     if (!WriteAllAt(m_fd, bytes, size, m_position)) {
-      m_failed = true;
+      NoteWriteFailure();
       return kMp4WriteFailed;
     }
     m_windowStart = m_position + size;
@@ -134,7 +141,10 @@ int BufferedFileOutput::Commit() {
     m_safe.Discard();
     return kMp4WriteFailed;
   }
-  return m_safe.Commit() == OutputStatus::kOk ? kMp4Ok : kMp4WriteFailed;
+  const OutputStatus status = m_safe.Commit();
+  if (status == OutputStatus::kOk) return kMp4Ok;
+  m_problem = m_safe.Describe(status);
+  return kMp4WriteFailed;
 }
 
 void BufferedFileOutput::Discard() {

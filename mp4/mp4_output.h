@@ -44,6 +44,9 @@ class BufferedFileOutput final : public Mp4Output {
   // Removes the file without committing it.
   void Discard();
   bool IsOpen() const { return m_fd >= 0; }
+  // What the system said about the last failure to create, write or
+  // commit the file, with its path; empty when none failed.
+  const std::string& Problem() const { return m_problem; }
   const std::string& TemporaryPath() const { return m_safe.temporaryPath(); }
 
   int Write(const void* data, size_t size) override;
@@ -54,7 +57,9 @@ class BufferedFileOutput final : public Mp4Output {
 
  private:
   int Flush();
+  void NoteWriteFailure();
   SafeOutput m_safe;
+  std::string m_problem;
   int m_fd = -1;  // the safe output's temporary file
   std::unique_ptr<uint8_t[]> m_window;
   uint64_t m_windowStart = 0;  // file position of m_window[0]

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kuvo {
@@ -26,9 +27,26 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
+std::vector<std::string> ProgramPartFolders() {
+  const std::string own = ExecutableFolder();
+  return {own, own + "../lib/kuvo-player/"};
+}
+
+std::string FindProgramPart(const std::string& name) {
+  for (const std::string& folder : ProgramPartFolders()) {
+    const std::string path = folder + name;
+    if (access(path.c_str(), F_OK) == 0) return path;
+  }
+  return {};
+}
+
 bool IsPrivateDirectory(const std::string& path) {
+  // "maps/" names what a link called "maps" points to: the check is made
+  // on the name itself.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
+  if (lstat(name.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -38,7 +56,7 @@ bool EnsureDirectory(const std::string& path) {
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string UserTempFolder() {
+std::string UserTempFolder(std::string* why) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     std::string dir = WithSlash(runtime);
     if (IsPrivateDirectory(dir)) return dir;
@@ -46,11 +64,21 @@ std::string UserTempFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = WithSlash(tmp && *tmp ? tmp : "/tmp");
   std::string dir = base + "kuvo-" + std::to_string(geteuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (why) *why = "cannot create the temporary folder " + dir + ": " + std::strerror(errno);
+    return {};
+  }
   // Whoever made it, it only counts when it is a real directory of ours that
   // nobody else can write into; otherwise a planted folder or link could
   // redirect the settings file.
-  if (!IsPrivateDirectory(dir)) return {};
+  if (!IsPrivateDirectory(dir)) {
+    if (why) {
+      *why = "the temporary folder " + dir +
+             " is not a private folder of this user (someone else made it, or it is a link); remove it, or "
+             "set XDG_RUNTIME_DIR or TMPDIR to a folder of your own";
+    }
+    return {};
+  }
   return dir + "/";
 }
 

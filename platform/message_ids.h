@@ -40,6 +40,9 @@ constexpr uint32_t kDropFiles = 0x507;
 constexpr uint32_t kLeftButtonDown = 0x508;
 constexpr uint32_t kRecordSaved = 0x50C;
 constexpr uint32_t kScreenshotSaved = 0x50D;
+// The renderer could not write a requested screenshot (its reason:
+// COpenglRender::ScreenshotError).
+constexpr uint32_t kScreenshotFailed = 0x511;
 // Converter, merger and trim preview
 constexpr uint32_t kRunPhotoJob = 0x505;
 constexpr uint32_t kRunVideoJob = 0x506;
@@ -51,6 +54,10 @@ constexpr uint32_t kCloseMerger = 0x50F;
 constexpr uint32_t kRunMerge = 0x510;
 // The job worker handing a finished job back to its window.
 constexpr uint32_t kLibraryJobFinished = 0x5E0;
+// The pointer moved over the video area: wParam x, lParam y in its
+// coordinates. In the full screen the picture covers the bars' strips, and
+// the main window brings its bars back from these.
+constexpr uint32_t kVideoPointerMoved = 0x5E1;
 
 // Commands (the menu's items, the picture turns), carried in wParam of
 // kCommand.

@@ -1,5 +1,7 @@
 #include "platform/safe_output.h"
 
+#include "platform/temporary_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -36,15 +38,31 @@ struct Slot {
   std::atomic<int> state{kFree};
   std::atomic<unsigned> generation{0};
   char path[PATH_MAX];
+  // A claimed name: its placeholder goes too, if the name still holds it.
+  char claimed[PATH_MAX];
+  dev_t claimedDevice;
+  ino_t claimedInode;
 };
 Slot gSlots[kSlotCount];
 
-int RegisterTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+// Removes `path` only while it is the empty placeholder (device, inode)
+// put there; a complete output renamed onto the name stays. Signal-safe.
+void RemovePlaceholder(const char* path, dev_t device, ino_t inode) {
+  struct stat st;
+  if (lstat(path, &st) == 0 && st.st_dev == device && st.st_ino == inode && st.st_size == 0) unlink(path);
+}
+
+}  // namespace
+
+int RegisterTemporary(const std::string& path, const std::string& claimed, dev_t device, ino_t inode) {
+  if (path.size() >= PATH_MAX || claimed.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlotCount; ++i) {
     int expected = kFree;
     if (!gSlots[i].state.compare_exchange_strong(expected, kWriting)) continue;
     std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+    std::memcpy(gSlots[i].claimed, claimed.c_str(), claimed.size() + 1);
+    gSlots[i].claimedDevice = device;
+    gSlots[i].claimedInode = inode;
     gSlots[i].generation.fetch_add(1);
     gSlots[i].state.store(kLive);
     return i;
@@ -57,17 +75,25 @@ void UnregisterTemporary(int slot) {
   gSlots[slot].state.store(kFree);
 }
 
+namespace {
+
 struct sigaction gPrevious[NSIG];
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveRegisteredTemporaries() {
   char copy[PATH_MAX];
+  char claimed[PATH_MAX];
   for (Slot& slot : gSlots) {
     if (slot.state.load() != kLive) continue;
     const unsigned generation = slot.generation.load();
     std::memcpy(copy, slot.path, sizeof copy);
+    std::memcpy(claimed, slot.claimed, sizeof claimed);
+    const dev_t device = slot.claimedDevice;
+    const ino_t inode = slot.claimedInode;
     copy[PATH_MAX - 1] = 0;
+    claimed[PATH_MAX - 1] = 0;
     if (slot.state.load() != kLive || slot.generation.load() != generation) continue;
+    if (claimed[0]) RemovePlaceholder(claimed, device, inode);
     unlink(copy);
   }
 }
@@ -158,6 +184,15 @@ int RenameNoReplace(const char* from, const char* to) {
 
 }  // namespace
 
+std::string TemporaryTemplate(const std::string& finalPath) {
+  std::string folder, name;
+  SplitPath(finalPath, &folder, &name);
+  return (folder == "/" ? std::string() : folder) + "/." + KeptName(name) + std::string(kPartTag) +
+         std::to_string(getpid()) + "-XXXXXX";
+}
+
+unsigned NewFileMode(unsigned mode) { return mode & ~CurrentUmask() & 07777; }
+
 // ---- SafeOutput ----------------------------------------------------------
 
 SafeOutput::~SafeOutput() { Discard(); }
@@ -194,17 +229,16 @@ OutputStatus SafeOutput::Open(const std::string& finalPath, const OutputOptions&
   if (nameTaken && !options.replaceExisting) return Fail(OutputStatus::kExists, EEXIST);
 
   RemoveOutputLeftovers(folder);
-  std::string temp = (folder == "/" ? std::string() : folder) + "/." + KeptName(name) + std::string(kPartTag) +
-                     std::to_string(getpid()) + "-XXXXXX";
+  std::string temp = TemporaryTemplate(finalPath);
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Fail(OutputStatus::kCannotCreate, errno);
   m_fd = fd;
   m_tempPath = temp;
-  m_slot = RegisterTemporary(temp);
+  m_slot = RegisterTemporary(temp, {}, 0, 0);
   // A file that is replaced keeps its permissions; a link that is replaced
   // says nothing about them (its target is not ours to copy).
-  const bool keepMode = exists && !S_ISLNK(link.st_mode);
-  const unsigned mode = keepMode ? (existing.st_mode & 07777) : (options.mode & ~CurrentUmask() & 07777);
+  const bool keepMode = options.keepReplacedMode && exists && !S_ISLNK(link.st_mode);
+  const unsigned mode = keepMode ? (existing.st_mode & 07777) : NewFileMode(options.mode);
   if (fchmod(fd, mode) != 0) return Fail(OutputStatus::kCannotCreate, errno);
   return OutputStatus::kOk;
 }
@@ -361,6 +395,16 @@ int RemoveOutputLeftovers(const std::string& folder) {
     struct stat st {};
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    if (st.st_nlink > 1 && st.st_size == 0) {
+      // The marker of a claimed name (OutputNameClaim): the placeholder
+      // under that name is the same empty file while nothing replaced it.
+      const std::string claimed(name.substr(1, name.rfind(kPartTag) - 1));
+      struct stat held {};
+      if (fstatat(dirfd(dir), claimed.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == st.st_dev &&
+          held.st_ino == st.st_ino && held.st_size == 0) {
+        unlinkat(dirfd(dir), claimed.c_str(), 0);
+      }
+    }
     if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }
   closedir(dir);

@@ -50,8 +50,11 @@ struct OutputOptions {
   // outputs and settings keep it on.
   bool flushToDisk = true;
   // Permission bits of a new file, before the umask. A file that is
-  // replaced keeps its own bits.
+  // replaced keeps its own bits unless `keepReplacedMode` is off (private
+  // files: whatever sits under the name, even a hard link to another
+  // file, says nothing about the bits ours must have).
   unsigned mode = 0666;
+  bool keepReplacedMode = true;
   // Files the output must not be, by any path (relative, "..", symbolic or
   // hard links): compared by device and inode.
   std::vector<std::string> inputs;

@@ -44,10 +44,10 @@ bool SharedLibrary::LoadPath(const std::string& path) {
 }
 
 bool SharedLibrary::Load(const std::string& file_name) {
-  // The executable's folder first, as the user expects a library shipped
-  // beside the program to win over a system copy.
-  const std::string local = ExecutableFolder() + file_name;
-  if (LoadPath(local)) return true;
+  // The program's own folders first, as the user expects a library shipped
+  // with the program to win over a system copy.
+  const std::string own = FindProgramPart(file_name);
+  if (!own.empty() && LoadPath(own)) return true;
   if (LoadPath(file_name)) return true;
   error_ = file_name + ": " + error_;
   return false;

@@ -1,7 +1,8 @@
 #pragma once
-// A run-time loaded shared library, looked up in the executable's folder
-// first and then by the system's ordinary search. The handle is released
-// when the object goes away unless Keep() made it live for the process.
+// A run-time loaded shared library, looked up in the program's own folders
+// first (platform/folders.h: ProgramPartFolders) and then by the system's
+// ordinary search. The handle is released when the object goes away unless
+// Keep() made it live for the process.
 #include <string>
 
 namespace kuvo {

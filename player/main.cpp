@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "app/startup_theme.h"
+#include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
+#include "platform/program_version.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kit/strings.h"
@@ -21,7 +23,8 @@ constexpr const char* kUsage =
     "Plays a camera video or photo (or a stitched panorama) and lets you look around it.\n"
     "Without FILE the window opens empty: open a file with its Open button or drop one onto it.\n"
     "\n"
-    "  -h, --help   print this help and exit\n";
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n";
 
 }  // namespace
 
@@ -32,8 +35,15 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("kuvo %s\n", kuvo::ProgramVersion());
+      return 0;
+    }
     if (std::strcmp(argv[i], "--") == 0) break;
   }
+  // INT, TERM, HUP and QUIT take this run's unfinished screenshots,
+  // recordings and claimed names with them.
+  kuvo::InstallOutputCleanupOnSignals();
   // The language stored by the language dialog decides before the first
   // window (and its first string) exists.
   kuvo::ui::ApplyStoredUiLanguage();

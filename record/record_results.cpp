@@ -4,18 +4,19 @@
 
 namespace kuvo {
 
-const char* DescribeRecordResult(int code) {
+std::string DescribeRecordResult(int code) {
   switch (code) {
-    case kRecordNoPath: return "no source or output named, or a recording is open already";
-    case kRecordSourceUnreadable: return "the source cannot be read";
-    case kRecordOutOfMemory: return "out of memory";
-    case kRecordEncoderFailed: return "the H.264 encoder did not open";
+    case kMp4Ok: return "recorded";
+    case kRecordSourceUnreadable: return "the video being played cannot be read as an MP4 file";
+    case kRecordNoVideoTrack: return "the video being played has no picture track";
+    case kRecordNoConverter: return "the conversion library (libconvert.so) or its picture converter is missing";
+    case kRecordNothingRecorded: return "less than one picture was recorded";
     case kRecordThreadFailed: return "the encoder thread could not start";
-    case kRecordNoVideoTrack: return "the source has no video track";
-    case kRecordNoConverter: return "the conversion library or its rescale_csconvert is missing";
-    case kRecordNothingRecorded: return "nothing was recorded";
-    default: return DescribeMp4Result(code);
+    case kMp4WriteFailed: return "the output file could not be written";
+    case kMp4OutOfMemory: return "out of memory";
+    default: break;
   }
+  return "the H.264 encoder could not be set up (code " + std::to_string(code) + ")";
 }
 
 }  // namespace kuvo

@@ -1,6 +1,7 @@
 #pragma once
 // Results of a screen recording's open and close, besides 0 and the
 // Mp4Result codes of its reader and writer.
+#include <string>
 
 namespace kuvo {
 
@@ -15,7 +16,8 @@ enum ScreenRecordResult : int {
   kRecordNothingRecorded = -9,
 };
 
-// Plain words for any code a recording returns (its own and the MP4 ones).
-const char* DescribeRecordResult(int code);
+// Plain words for an OpenRecording or CloseRecording result (its own codes
+// and the MP4 ones), for the person who asked for the recording.
+std::string DescribeRecordResult(int code);
 
 }  // namespace kuvo

@@ -98,6 +98,7 @@ int ScreenRecordEncoder::OpenSource(const char* source) {
 
 int ScreenRecordEncoder::OpenRecording(const char* source, const char* output) {
   if (!source || !*source || !output || !*output || m_open) return kRecordNoPath;
+  m_problem.clear();
   if (!m_rescale) {
     std::printf("screen record: %s\n", m_library.loaded() ? "libconvert.so lacks rescale_csconvert"
                                                          : m_library.error().c_str());
@@ -106,15 +107,9 @@ int ScreenRecordEncoder::OpenRecording(const char* source, const char* output) {
   m_outputPath = output;
   m_firstFrameMs = -1;
   m_output = std::make_unique<BufferedFileOutput>();
-  if (const int rc = m_output->Open(m_outputPath)) {
-    ReleaseAll();
-    return rc;
-  }
+  if (const int rc = m_output->Open(m_outputPath)) return GiveUp(rc);
   m_side = std::make_unique<Mp4SideFile>();
-  if (const int rc = m_side->Create(m_outputPath)) {
-    ReleaseAll();
-    return rc;
-  }
+  if (const int rc = m_side->Create(m_outputPath)) return GiveUp(rc);
   m_writer = std::make_unique<Mp4Writer>(m_output.get(), m_side.get());
 
   int rc = OpenSource(source);
@@ -144,10 +139,7 @@ int ScreenRecordEncoder::OpenRecording(const char* source, const char* output) {
     m_writer->SetMajorBrand(0x69736F6D);  // 'isom': what players expect of an MP4
     rc = SetUpEncoder();
   }
-  if (rc != kMp4Ok) {
-    ReleaseAll();
-    return rc;
-  }
+  if (rc != kMp4Ok) return GiveUp(rc);
   m_stop = false;
   m_stats = ScreenRecordStats{};
   m_stats.fFrameRate = m_params.fFrameRate;
@@ -155,8 +147,7 @@ int ScreenRecordEncoder::OpenRecording(const char* source, const char* output) {
   try {
     m_thread = std::thread(&ScreenRecordEncoder::EncoderThread, this);
   } catch (const std::system_error&) {
-    ReleaseAll();
-    return kRecordThreadFailed;
+    return GiveUp(kRecordThreadFailed);
   }
   m_open = true;
   return kMp4Ok;
@@ -412,6 +403,17 @@ int ScreenRecordEncoder::CloseRecording() {
               static_cast<unsigned long long>(m_stats.nEncoded), static_cast<unsigned long long>(m_stats.nDropped),
               rc == kMp4Ok ? "" : ", file not kept");
   std::fflush(stdout);
+  if (rc != kMp4Ok) NoteProblem(rc);
+  ReleaseAll();
+  return rc;
+}
+
+void ScreenRecordEncoder::NoteProblem(int rc) {
+  m_problem = m_output && !m_output->Problem().empty() ? m_output->Problem() : DescribeRecordResult(rc);
+}
+
+int ScreenRecordEncoder::GiveUp(int rc) {
+  NoteProblem(rc);
   ReleaseAll();
   return rc;
 }

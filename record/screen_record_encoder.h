@@ -72,6 +72,9 @@ class ScreenRecordEncoder final : public IFrameRecorder {
   float FrameRate() const { return m_params.fFrameRate; }
   ScreenRecordStats Stats() const override;
   const std::string& OutputPath() const { return m_outputPath; }
+  // Why the last OpenRecording or CloseRecording failed: what the system
+  // said about the output file, or what the result code means.
+  const std::string& Problem() const override { return m_problem; }
 
  private:
   struct FrameRecord {
@@ -111,6 +114,9 @@ class ScreenRecordEncoder final : public IFrameRecorder {
   std::unique_ptr<Mp4SideFile> m_side;
   std::unique_ptr<Mp4Writer> m_writer;
   std::string m_outputPath;
+  std::string m_problem;
+  void NoteProblem(int rc);
+  int GiveUp(int rc);  // NoteProblem, ReleaseAll, rc
   uint32_t m_outVideo = 0;
   uint32_t m_outAudio = 0;
   bool m_bConfigSet = false;

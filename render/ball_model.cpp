@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/grid_geometry.h"
+#include "view/ball_camera.h"
 
 namespace kuvo {
 
@@ -14,8 +15,9 @@ constexpr int kTableBOffset = 39;      // table B row r is ring 39 + r
 
 CBallModel::CBallModel(float fDiagonal) : CShapeModel(fDiagonal) {
   AllocateGrid(180, 91, true);
-  fNear = 0.5f;
-  fEyeZ = -1.3f;
+  const BallCamera camera = BallCameraOf(true, BallView::kTile);
+  fNear = camera.nearPlane;
+  fEyeZ = camera.eyeZ;
   fYaw = 90.0f;
   fPitch = fDefaultPitch;
 }
@@ -69,6 +71,7 @@ void CBallModel::BuildPanorama() {
   const int cols = sCols + 1;
   float* vertices = pVertices.get();
   float* uv = pUV.get();
+  const double r = BallCameraOf(false, BallView::kSphere).radius;
   for (int ring = 0; ring <= sRows; ++ring) {
     const double t = static_cast<double>(ring) / sRows;
     const double theta = t * grid::kPi;
@@ -76,8 +79,8 @@ void CBallModel::BuildPanorama() {
       const double s = static_cast<double>(j) / sCols;
       const double phi = s * grid::kTwoPi - grid::kHalfPi;
       const size_t v = static_cast<size_t>(ring) * cols + j;
-      grid::StoreVertex(vertices, v, 0.9 * std::cos(phi) * std::sin(theta), 0.9 * std::cos(theta),
-                        0.9 * std::sin(phi) * std::sin(theta));
+      grid::StoreVertex(vertices, v, r * std::cos(phi) * std::sin(theta), r * std::cos(theta),
+                        r * std::sin(phi) * std::sin(theta));
       uv[v * 2] = static_cast<float>(s);
       uv[v * 2 + 1] = static_cast<float>(t);
     }

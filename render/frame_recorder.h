@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kuvo {
 
@@ -42,6 +43,9 @@ class IFrameRecorder {
   // otherwise.
   virtual int CloseRecording() = 0;
   virtual ScreenRecordStats Stats() const = 0;
+  // Why the last OpenRecording or CloseRecording failed, in words (what the
+  // system said about the output file: a read-only folder, a full disk).
+  virtual const std::string& Problem() const = 0;
 };
 
 // Makes the recorder of one recording; null when none can be had.

@@ -6,7 +6,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,17 +66,6 @@ const char* DescribeInitShaderResult(int code) {
   }
 }
 
-const char* DescribeStartRecordResult(int code) {
-  switch (code) {
-    case 0: return "recording";
-    case -1: return "a recording runs already";
-    case -4: return "no recorder can be made";
-    case -5: return "the recorder did not open";
-    case -6: return "the source's sound cannot be positioned";
-    default: return "an unknown result";
-  }
-}
-
 COpenglRender::COpenglRender(QWindow* pWindow, RenderHooks hooksGiven)
     : hWnd(pWindow), hooks(std::move(hooksGiven)) {
   pContext = std::make_unique<CGlWindowContext>(hWnd);
@@ -96,21 +84,27 @@ COpenglRender::~COpenglRender() {
 int COpenglRender::StartRecord(const std::string& source, const std::string& output, uint32_t startMs) {
   std::lock_guard lock(recordLock);
   if (pEncoder) return -1;
+  strRecordError = "out of memory";
   auto release = [&](int code) {
     pEncoder.reset();
     pCapture = {};
     return code;
   };
   if (hooks.recorders) pEncoder = hooks.recorders();
-  if (!pEncoder) return release(-4);
+  if (!pEncoder) {
+    strRecordError = "no recorder can be made (out of memory, or none was given)";
+    return release(-4);
+  }
   if (const int rc = pEncoder->OpenRecording(source.c_str(), output.c_str())) {
-    std::printf("COpenglRender::StartRecord: the recording did not open (%d)\n", rc);
+    strRecordError = pEncoder->Problem();
     return release(-5);
   }
   if (pEncoder->StartSoundAt(startMs) != 0) {
     pEncoder->CloseRecording();
+    strRecordError = "the sound of the video cannot be read from the current time";
     return release(-6);
   }
+  strRecordError.clear();
   bRecording = true;
   return 0;
 }
@@ -118,6 +112,7 @@ int COpenglRender::StartRecord(const std::string& source, const std::string& out
 void COpenglRender::FinishRecording() {
   bRecording = false;
   const int rc = pEncoder->CloseRecording();
+  strRecordError = rc == 0 ? std::string() : pEncoder->Problem();
   lastRecordStats = pEncoder->Stats();
   pEncoder.reset();
   pCapture = {};
@@ -128,6 +123,11 @@ void COpenglRender::StopRecord() {
   std::lock_guard lock(recordLock);
   if (!bRecording || !pEncoder) return;
   FinishRecording();
+}
+
+std::string COpenglRender::RecordError() {
+  std::lock_guard lock(recordLock);
+  return strRecordError;
 }
 
 bool COpenglRender::IsRecording() {
@@ -157,10 +157,16 @@ void COpenglRender::SetUpsideDown(bool bValue) {
   pViews->SetUpsideDown(bValue);
 }
 
-void COpenglRender::RequestScreenshot(const std::string& path) {
+void COpenglRender::RequestScreenshot(const std::string& path, bool replaceExisting) {
   std::lock_guard lock(shotLock);
   strShotPath = path;
+  bShotReplace = replaceExisting;
   bShotRequest.store(true);
+}
+
+std::string COpenglRender::ScreenshotError() {
+  std::lock_guard lock(shotLock);
+  return strShotError;
 }
 
 void COpenglRender::ApplyViewInput(ViewRequests& requests, float fDiagonal) {
@@ -294,8 +300,10 @@ void COpenglRender::ReleaseGL() {
     if (nFragmentShader != -1) glDeleteShader(nFragmentShader);
   }
   nProgram = nVertexShader = nFragmentShader = -1;
-  // The texture goes with the context.
+  // The texture goes with the context, and a still picture's pixels with
+  // it: the next file loads its own.
   bHasTexture = false;
+  still = StillPicture{};
   nAllocWidth = nAllocHeight = 0;
   pContext->Release();
   bInitialised = false;
@@ -387,6 +395,8 @@ void COpenglRender::RenderFrame(const void* pPixels) { DrawFrame(pPixels, false)
 
 bool COpenglRender::RedrawStillIfMoved() { return DrawFrame(nullptr, true); }
 
+bool COpenglRender::RedrawVideoIfMoved(const void* pPixels) { return DrawFrame(pPixels, true); }
+
 bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   if (nGLMajor < 2 || !bInitialised) return false;
   const int w = pContext->Width();
@@ -412,12 +422,13 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
     if (m) UpdateMatrices(*m, shown);
   }
   if (stepped) Notify(RenderEvent::kFrameDrawn);
-  // A still picture whose view stands still is not drawn again: the window
-  // keeps showing the last frame and the idle player costs nothing.
+  // A picture whose view stands still is not drawn again: the window keeps
+  // showing the last frame and the idle player costs nothing.
   const bool moved = resized || switched || bUVChanged || upsideDown != bDrawnUpsideDown ||
                      std::memcmp(mView, mDrawnView, sizeof mView) != 0 ||
                      std::memcmp(mProj, mDrawnProj, sizeof mProj) != 0;
-  if (bOnlyIfMoved && !moved && !bShotRequest.load()) return false;
+  const bool asked = bRedrawRequest.exchange(false);
+  if (bOnlyIfMoved && !moved && !asked && !bShotRequest.load() && !IsRecording()) return false;
   std::memcpy(mDrawnView, mView, sizeof mView);
   std::memcpy(mDrawnProj, mProj, sizeof mProj);
   bDrawnUpsideDown = upsideDown;
@@ -499,20 +510,24 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, shot.data());
   std::string path;
+  bool replace = false;
   {
     // Taken together, so a request made while this one is saved is kept
     // for the next frame rather than cleared unseen.
     std::lock_guard lock(shotLock);
     path = strShotPath;
+    replace = bShotReplace;
     bShotRequest.store(false);
   }
   const ReadBackPicture picture{shot.data(), nWidth, nHeight, nWidth * 4};
-  errno = ENOSYS;  // when no one writes screenshots
-  if (hooks.screenshots && hooks.screenshots(picture, path)) {
-    Notify(RenderEvent::kScreenshotSaved);
-  } else {
-    std::printf("COpenglRender: screenshot %s could not be written: %s\n", path.c_str(), std::strerror(errno));
+  std::string error =
+      hooks.screenshots ? hooks.screenshots(picture, path, replace) : path + ": no one writes screenshots here";
+  const bool saved = error.empty();
+  {
+    std::lock_guard lock(shotLock);
+    strShotError = std::move(error);
   }
+  Notify(saved ? RenderEvent::kScreenshotSaved : RenderEvent::kScreenshotFailed);
 }
 
 void COpenglRender::RecordStep(int nWidth, int nHeight) {

@@ -48,9 +48,10 @@ class CGlWindowContext;
 enum class RenderEvent {
   kFrameDrawn,       // the view was stepped for a frame (once per drawn frame)
   kScreenshotSaved,  // the requested screenshot was written
+  kScreenshotFailed,  // it was not (ScreenshotError says why)
   kRecordSaved,      // a recording ended; the value is 0 when its file is complete, else the recorder's code
 };
-// Called on the thread that draws (kFrameDrawn, kScreenshotSaved) or that
+// Called on the thread that draws (kFrameDrawn, the screenshot's) or that
 // stops the recording (kRecordSaved): it must only hand the news on.
 using RenderNotify = std::function<void(RenderEvent event, int value)>;
 
@@ -70,20 +71,21 @@ struct ReadBackPicture {
   int nHeight = 0;
   int nStride = 0;
 };
-// Writes a screenshot to `path`; false, with errno set, when it could not.
-using ScreenshotWriter = std::function<bool(const ReadBackPicture& picture, const std::string& path)>;
+// Writes a screenshot as `path`, replacing a file of that name only when
+// asked; returns "" or why it could not.
+using ScreenshotWriter =
+    std::function<std::string(const ReadBackPicture& picture, const std::string& path, bool replaceExisting)>;
 
 // What the renderer's owner gives it. Each may be empty: no news, no
-// recording (StartRecord refuses), no screenshot (requests are dropped).
+// recording (StartRecord refuses), no screenshot (each request fails).
 struct RenderHooks {
   RenderNotify notify;
   FrameRecorderFactory recorders;
   ScreenshotWriter screenshots;
 };
 
-// Plain words for the results of InitShader and StartRecord.
+// Plain words for a result of InitShader.
 const char* DescribeInitShaderResult(int code);
-const char* DescribeStartRecordResult(int code);
 
 class COpenglRender {
  public:
@@ -100,8 +102,12 @@ class COpenglRender {
   // User-interface thread, any time.
   void SetMode(int nMode);
   void SetUpsideDown(bool bValue);
-  // The next drawn frame is written to `path` (its extension picks the format).
-  void RequestScreenshot(const std::string& path);
+  // The next drawn frame is written to `path` (its extension picks the
+  // format) by the hooks' writer: an existing file is replaced only when
+  // asked. kScreenshotSaved or kScreenshotFailed is reported afterwards.
+  void RequestScreenshot(const std::string& path, bool replaceExisting = false);
+  // Why the last screenshot failed ("" after one that was written).
+  std::string ScreenshotError();
   void ApplyViewInput(ViewRequests& requests, float fDiagonal);
   void RequestReset(ViewRequests& requests);
   // The user's view input, collected between two redraws and applied by
@@ -140,11 +146,15 @@ class COpenglRender {
   void PrepareVideoFrame();
   // Draws one frame; pPixels is the video frame, ignored for a still image.
   void RenderFrame(const void* pPixels);
-  // Still image: steps the view and draws only when the picture would
-  // differ from the one shown (the view turned, zoomed, flung, the mode,
-  // direction or window size changed, or a screenshot is asked for).
-  // Returns whether it drew.
+  // Steps the view and draws only when the picture would differ from the
+  // one shown (the view turned, zoomed, flung, the mode, direction or
+  // window size changed, or a screenshot is asked for): a still image, or
+  // a paused video's picture shown again. Returns whether it drew.
   bool RedrawStillIfMoved();
+  bool RedrawVideoIfMoved(const void* pPixels);
+  // User-interface thread: the next of those draws in any case (the window
+  // was uncovered and shows what covered it).
+  void RequestRedraw() { bRedrawRequest.store(true); }
 
   // Screen recording, from the user-interface thread. The drawn view is
   // read back after each frame that is due at the recording's rate and
@@ -153,6 +163,10 @@ class COpenglRender {
   // recorder did not open (no converter library, no video track, file not
   // writable); -6 the source's sound could not be positioned.
   int StartRecord(const std::string& source, const std::string& output, uint32_t startMs);
+  // Why the last StartRecord, or the end of the last recording, failed:
+  // what the system said (a read-only folder, a full disk) or what went
+  // wrong; empty after a success.
+  std::string RecordError();
   // Finishes the file and reports kRecordSaved with 0 when it is complete,
   // else the recorder's failure code. Nothing when not recording.
   void StopRecord();
@@ -191,15 +205,19 @@ class COpenglRender {
 
   ViewRequests pendingInput;  // user-interface thread only
 
-  std::mutex shotLock;  // guards strShotPath
+  std::mutex shotLock;  // guards strShotPath, bShotReplace, strShotError
   std::string strShotPath;
+  bool bShotReplace = false;
+  std::string strShotError;
   std::atomic<bool> bShotRequest{false};
+  std::atomic<bool> bRedrawRequest{false};
 
   // Serialises StartRecord, StopRecord and the per-frame capture: they share
   // the recorder and the capture buffer.
   std::mutex recordLock;
   std::unique_ptr<IFrameRecorder> pEncoder;
   bool bRecording = false;
+  std::string strRecordError;  // with recordLock held
   std::vector<uint8_t> pCapture;  // the drawn picture as read back, last row first
   ScreenRecordStats lastRecordStats;
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "render/matrix.h"
+#include "view/ball_camera.h"
+#include "view/matrix.h"
 
 namespace kuvo {
 
@@ -45,17 +46,27 @@ void CViewModes::BuildModels(int nCamera, int nWidth, int nHeight, const float* 
     Tune(Ball(kModeSphere), 70, 136, 136);
     Tune(Ball(kModeTile), 90, 90, 90);
     Tune(Ball(kModePlanet), 100, 160, 160);
-    Ball(kModePlanet).SetEyeZ(-1.0f);
+    Ball(kModePlanet).SetEyeZ(BallCameraOf(true, BallView::kPlanet).eyeZ);
   } else if (nWidth == 2 * nHeight) {
     for (int i = 0; i < 3; ++i) Ball(i).BuildMesh(nullptr, 0, nWidth, nHeight, nullptr);
     Tune(Ball(kModeSphere), 65, 126, 126);
     Tune(Ball(kModeTile), 80, 80, 80);
     Tune(Ball(kModePlanet), 100, 160, 160);
-    Ball(kModePlanet).SetEyeZ(-0.88f);
+    Ball(kModePlanet).SetEyeZ(BallCameraOf(false, BallView::kPlanet).eyeZ);
+  }
+  // A new file starts from each mode's reset view: no turn, fling or zoom
+  // of the last file carries over to it.
+  for (const auto& model : apModels) {
+    model->fYawSpeed = 0.0f;
+    model->fPitchSpeed = 0.0f;
+    model->bResetPending = true;
   }
 }
 
 void CViewModes::SetUpsideDown(bool bValue) {
+  // The meshes are turned by half a turn on each change; told the state
+  // they are in already, they stay as they are.
+  if (bValue == bUpsideDown) return;
   bUpsideDown = bValue;
   const float turn = bValue ? 180.0f : -180.0f;
   for (int i = 0; i < 3; ++i) {
@@ -77,21 +88,13 @@ void CViewModes::EnterMode(int nMode) {
 
 void CViewModes::StepCamera(CShapeModel& m, int nMode, float* pView, float* pProj) const {
   m.Update(bUpsideDown);
-  IdentityM(pProj);
-  if (nMode == kModePlanet) {
-    PerspectiveM(pProj, m.fFov, 1.0f, 0.001f, 80000.0f);
-  } else {
-    PerspectiveM(pProj, m.fFov, 1.0f, m.fNear, 100.0f);
-  }
-  IdentityM(pView);
-  LookAtM(pView, 0.0f, 0.0f, m.fEyeZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-  float rotation[16];
-  float product[16];
-  RotateM(rotation, m.GetPitch(), 1.0f, 0.0f, 0.0f);
-  MultiplyM(product, pView, rotation);
   const float yaw = bUpsideDown ? -m.GetYaw() : m.GetYaw();
-  RotateM(rotation, yaw, 0.0f, 1.0f, 0.0f);
-  MultiplyM(pView, product, rotation);
+  // The planet's planes are the same for every picture; the others' near
+  // plane is the mesh's own.
+  const BallCamera planet = BallCameraOf(true, BallView::kPlanet);
+  const bool isPlanet = nMode == kModePlanet;
+  CameraMatrices(m.fEyeZ, isPlanet ? planet.nearPlane : m.fNear, isPlanet ? planet.farPlane : 100.0f, yaw,
+                 m.GetPitch(), m.fFov, pView, pProj);
 }
 
 void ApplyViewInput(CShapeModel& m, int nMode, ViewRequests& requests, float fDiagonal) {
@@ -139,8 +142,8 @@ void QuadMatrices(float* pView, float* pProj) {
 Viewport ComputeViewport(int nMode, int nWidth, int nHeight, bool bUpsideDown) {
   if (nMode == kModeIndome) return {0, bUpsideDown ? 0 : -nHeight, nWidth, 2 * nHeight};
   if (nMode < 0 || nMode > kModeLayer) return {0, 0, nWidth, nHeight};
-  if (nHeight > nWidth) return {(nWidth - nHeight) / 2, 0, nHeight, nHeight};
-  return {0, (nHeight - nWidth) / 2, nWidth, nWidth};
+  const SquareViewport square = CentredSquare(nWidth, nHeight);
+  return {square.x, square.y, square.side, square.side};
 }
 
 }  // namespace kuvo

@@ -57,11 +57,13 @@ class CViewModes {
   CIndomeModel& Indome() const { return static_cast<CIndomeModel&>(*apModels[kModeIndome]); }
   CLayerModel& Layer() const { return static_cast<CLayerModel&>(*apModels[kModeLayer]); }
 
-  // Builds and tunes the meshes of a newly opened file. Tables are 18824
-  // floats each; a frame that is neither fisheye nor 2:1 changes nothing.
+  // Builds and tunes the meshes of a newly opened file, and sets every
+  // mode's camera to reset at its next step. Tables are 18824 floats each;
+  // a frame that is neither fisheye nor 2:1 builds nothing.
   void BuildModels(int nCamera, int nWidth, int nHeight, const float* pTableA, const float* pTableB);
 
-  // "Direction": the camera was mounted upside down.
+  // "Direction": the camera was mounted upside down. The same state again
+  // changes nothing.
   void SetUpsideDown(bool bValue);
 
   // Called when a mode becomes the shown one.

@@ -3,6 +3,7 @@
 # full build under a virtual X server (tests that need a window or GL), then
 # the file-format and geometry layers again with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short run of every fuzz target (KUVO_FUZZ_SECONDS each, default 15).
+# The Debian package is built from the full build and checked unpacked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,6 +16,8 @@ python3 scripts/check_layers.py
 bash scripts/build.sh build
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+bash scripts/package.sh build
+bash scripts/check_package.sh build
 
 bash scripts/build.sh build-asan -DKUVO_SANITIZE=ON -DKUVO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 # Full unwinding on every allocation: FFmpeg is built without frame pointers,

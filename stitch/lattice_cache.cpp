@@ -274,13 +274,18 @@ void SetLatticeCacheFolder(const std::string& folder) {
 }
 
 std::string LatticeCacheFolder() {
+  std::string folder;
   {
     const std::lock_guard<std::mutex> lock(g_folderMutex);
-    if (g_folderSet) return g_folder;
+    if (g_folderSet) folder = g_folder;
   }
-  const std::string base = UserCacheFolder();
-  if (base.empty()) return {};
-  const std::string folder = base + "maps/";
+  if (folder.empty()) {
+    const std::string base = UserCacheFolder();
+    if (base.empty()) return {};
+    folder = base + "maps/";
+  }
+  // The folder itself must be ours and private: a link planted in its
+  // place would send the entries (and the trimming) elsewhere.
   if (!EnsureDirectory(folder) || !IsPrivateDirectory(folder)) return {};
   return folder;
 }
@@ -361,6 +366,7 @@ void StoreCachedLattice(const LatticeKey& key, const LatticeMaps& maps) {
     OutputOptions options;
     options.flushToDisk = false;
     options.mode = 0600;
+    options.keepReplacedMode = false;
     if (WriteFileSafely(path, bytes.data(), bytes.size(), options) != OutputStatus::kOk) return;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     Trim(folder);

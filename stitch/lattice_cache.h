@@ -39,8 +39,9 @@ void StoreCachedLattice(const LatticeKey& key, const LatticeMaps& maps);
 void SetLatticeCacheEnabled(bool enabled);
 bool LatticeCacheEnabled();
 
-// Where entries live: "<UserCacheFolder()>maps/" unless set (tests). Empty
-// when no private cache folder can be had.
+// Where entries live: "<UserCacheFolder()>maps/" unless set (tests; an
+// empty folder returns to that). Empty when the folder is not a private
+// directory of ours (a link in its place included).
 void SetLatticeCacheFolder(const std::string& folder);
 std::string LatticeCacheFolder();
 

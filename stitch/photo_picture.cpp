@@ -68,13 +68,14 @@ void DecodeProgress::Finish(int32_t result) {
 
 namespace {
 
-int32_t Decode(FILE* file, Picture420* picture, DecodeProgress* progress) {
+int32_t Decode(FILE* file, Picture420* picture, DecodeProgress* progress, int32_t scale) {
   jpeg::Decoder* raw = nullptr;
   int32_t rc = jpeg::CreateDecoder({file, jpeg::MallocAllocator()}, &raw);
   if (rc != 0) return rc;
   const std::unique_ptr<jpeg::Decoder, DecoderCloser> decoder(raw);
   int32_t size[2] = {}, output[2] = {}, layout = -1;
   if ((rc = jpeg::SetDecoderProperty(raw, jpeg::kDecReadBufferSize, &kReadBufferSize, 4)) != 0 ||
+      (scale != 1 && (rc = jpeg::SetDecoderProperty(raw, jpeg::kDecScale, &scale, 4)) != 0) ||
       (rc = jpeg::GetDecoderProperty(raw, jpeg::kDecImageSize, size, 8)) != 0 ||
       (rc = jpeg::GetDecoderProperty(raw, jpeg::kDecOutputSize, output, 8)) != 0 ||
       (rc = jpeg::GetDecoderProperty(raw, jpeg::kDecImageSample, &layout, 4)) != 0)
@@ -135,8 +136,8 @@ int32_t Decode(FILE* file, Picture420* picture, DecodeProgress* progress) {
 
 }  // namespace
 
-int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress) {
-  const int32_t rc = Decode(file, picture, progress);
+int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress, int32_t scale) {
+  const int32_t rc = Decode(file, picture, progress, scale);
   if (progress) progress->Finish(rc);
   return rc;
 }

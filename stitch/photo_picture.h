@@ -53,7 +53,8 @@ class DecodeProgress {
 // result code, 1011 for other chroma layouts, or 1004 when memory runs out.
 // A picture decoded from damaged data returns 0 with `damaged` set.
 // With `progress`, rows are published as they are decoded and Finish is
-// called with the result.
-int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress = nullptr);
+// called with the result. `scale` (1, 2, 4 or 8) decodes at 1/scale of the
+// picture's size, which costs a fraction of a full decode.
+int32_t DecodePicture420(FILE* file, Picture420* picture, DecodeProgress* progress = nullptr, int32_t scale = 1);
 
 }  // namespace kuvo::stitch

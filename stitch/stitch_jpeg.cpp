@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -25,6 +27,7 @@
 #include "stitch/lattice_reach.h"
 #include "stitch/parallel_for.h"
 #include "stitch/photo_picture.h"
+#include "stitch/picture_stitch.h"
 #include "stitch/quarter_turn.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"
@@ -52,34 +55,7 @@ struct EncoderCloser {
 int QualityFor(int32_t mode) { return mode == 0 ? 90 : (mode == 1 ? 99 : 100); }
 
 // What the record says, read before the photo is decoded.
-struct Camera {
-  int32_t type = 0;  // 1, 2, or 0 for none
-  SingleFisheyeCameraPara single{};
-  DoubleFisheyeCameraPara dual{};
-};
-
-// The converter's input check, as far as a photo needs it: no record at
-// all, or one of a camera that stores panoramas, takes the unmapped path;
-// a record that is there but cannot be used is refused with its result.
-int32_t ReadCamera(const char* path, Camera* camera) {
-  auto mode = std::make_unique<JpegCameraMode>();
-  const int32_t type = ReadJpegCameraMode(path, mode.get());
-  if (type == kCameraSingleFisheye) {
-    if (!DecodeSingleFisheyeCameraPara(mode->singleFisheye, sizeof mode->singleFisheye, &camera->single))
-      return kCalibModeLensBad;
-    camera->type = type;
-    return kCalibOk;
-  }
-  if (type == kCameraDualFisheye) {
-    if (!DecodeDoubleFisheyeCameraPara(mode->doubleFisheye, sizeof mode->doubleFisheye, &camera->dual))
-      return kCalibModeLensBad;
-    camera->type = type;
-    return kCalibOk;
-  }
-  if (type == kCalibNoPath) return kCalibOk;  // no Exif record: nothing to map with
-  if (type == kCalibModeTypeBad && ReadCameraType(path) == kCameraReportedHigh) return kCalibOk;
-  return type;
-}
+using Camera = stitch::CameraLenses;
 
 int32_t StitchResultFor(OutputStatus status) {
   switch (status) {
@@ -87,7 +63,7 @@ int32_t StitchResultFor(OutputStatus status) {
     case OutputStatus::kExists: return kStitchOutputExists;
     case OutputStatus::kSameAsInput: return kStitchOutputIsInput;
     case OutputStatus::kNotAFile: return kStitchOutputNotAFile;
-    case OutputStatus::kCannotCreate: return kStitchOutOfMemory;
+    case OutputStatus::kCannotCreate: return kStitchCannotCreateOutput;
     case OutputStatus::kWriteFailed: return jpeg::kWriteFailed;
   }
   return jpeg::kWriteFailed;
@@ -206,11 +182,11 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
 }
 
 int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
-               bool replaceExisting) {
+               bool replaceExisting, std::string* why) {
   if (!inputPath || !outputPath) return kStitchNoPath;
   if (!IsQuarterTurn(rotation)) return jpeg::kBadArgument;
   Camera camera;
-  if (const int32_t refused = ReadCamera(inputPath, &camera); refused != kCalibOk) return refused;
+  if (const int32_t refused = stitch::ReadPhotoLenses(inputPath, &camera); refused != kCalibOk) return refused;
 
   File input(std::fopen(inputPath, "rb"));
   if (!input) return kStitchCannotOpenInput;
@@ -227,6 +203,7 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   rules.replaceExisting = replaceExisting;
   rules.inputs = {inputPath};
   if (const OutputStatus status = output.Open(outputPath, rules); status != OutputStatus::kOk) {
+    if (why) *why = output.Describe(status);
     return StitchResultFor(status);
   }
 
@@ -293,8 +270,9 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   jpeg::Encoder* rawEncoder = nullptr;
   rc = jpeg::CreateEncoder(frame, &rawEncoder);
   const std::unique_ptr<jpeg::Encoder, EncoderCloser> encoder(rawEncoder);
-  const int32_t quality = QualityFor(qualityMode), accurate = 1, unused = 0;
+  const int32_t quality = QualityFor(qualityMode), accurate = 1, unused = 0, panorama = 1;
   if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncQuality, &quality, 4);
+  if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncPanorama, &panorama, 4);
   if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, jpeg::kEncDctVariant, &accurate, 4);
   if (rc == 0) rc = jpeg::SetEncoderProperty(rawEncoder, 0x200F, &unused, 4);
   if (rc == 0) {
@@ -310,8 +288,15 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
   // A decoding failure outranks what it caused, even one in rows no strip read.
   if (const int32_t result = decoded(); result != 0) return result;
   if (rc == 0) rc = jpeg::EndEncoding(rawEncoder);
+  if (rc == jpeg::kWriteFailed && why) {
+    // The stream's error is what the file system said (a full disk).
+    *why = std::string("writing ") + outputPath + " failed: " + std::strerror(errno ? errno : EIO);
+  }
   if (rc != 0) return rc;  // the SafeOutput removes what was written
-  if (const OutputStatus status = output.Commit(); status != OutputStatus::kOk) return StitchResultFor(status);
+  if (const OutputStatus status = output.Commit(); status != OutputStatus::kOk) {
+    if (why) *why = output.Describe(status);
+    return StitchResultFor(status);
+  }
   // Kept, so the user can look at it, but not called a success.
   return source.damaged ? jpeg::kDamaged : 0;
 }
@@ -319,9 +304,9 @@ int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, 
 }  // namespace
 
 int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
-                   bool replaceExisting) {
+                   bool replaceExisting, std::string* why) {
   try {
-    return Stitch(inputPath, outputPath, rotation, qualityMode, replaceExisting);
+    return Stitch(inputPath, outputPath, rotation, qualityMode, replaceExisting, why);
   } catch (const std::bad_alloc&) {
     return kStitchOutOfMemory;
   } catch (const std::system_error&) {  // no thread could be started
@@ -338,7 +323,8 @@ const char* DescribeStitchResult(int32_t code) {
     case 0: return "success";
     case kStitchNoPath: return "no input or output path given";
     case kStitchCannotOpenInput: return "the input photo cannot be opened";
-    case kStitchOutOfMemory: return "out of memory, or the output file cannot be created";
+    case kStitchOutOfMemory: return "out of memory";
+    case kStitchCannotCreateOutput: return "the output file cannot be created in its folder";
     case kStitchChromaUnsupported: return "the photo's chroma layout is not 4:2:0, 4:2:2 or 4:4:4";
     case kStitchNotPanorama: return "the photo has no calibration record and is not a 2:1 panorama";
     case kStitchOutputExists: return "the output file exists already (give --overwrite to replace it)";

@@ -1,6 +1,7 @@
 #pragma once
 // The photo stitcher: a camera JPEG in, an equirectangular JPEG out.
 #include <cstdint>
+#include <string>
 
 namespace kuvo {
 
@@ -8,12 +9,13 @@ namespace kuvo {
 // share their numbers with the calibration readers.
 constexpr int32_t kStitchNoPath = 1000;
 constexpr int32_t kStitchCannotOpenInput = 1001;
-constexpr int32_t kStitchOutOfMemory = 1004;  // also: the output file cannot be created
+constexpr int32_t kStitchOutOfMemory = 1004;
 constexpr int32_t kStitchChromaUnsupported = 1011;
 constexpr int32_t kStitchNotPanorama = 1014;  // no record, and not 2:1 either
 constexpr int32_t kStitchOutputExists = 1017;  // and replacing it was not asked for
 constexpr int32_t kStitchOutputIsInput = 1018;  // the output names the input, by any path
 constexpr int32_t kStitchOutputNotAFile = 1019;  // the output names a folder or a device
+constexpr int32_t kStitchCannotCreateOutput = 1020;  // the output's folder refuses a new file
 
 // Reads the photo's calibration record, decodes it, maps it through the
 // lens geometry (dual fisheye: both lenses blended across two seams;
@@ -37,10 +39,13 @@ constexpr int32_t kStitchOutputNotAFile = 1019;  // the output names a folder or
 // picture whose coded data was damaged or cut short is stitched and
 // written, and the result is jpeg::kDamaged (0x8100), not 0.
 int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
-                   bool replaceExisting);
+                   bool replaceExisting, std::string* why = nullptr);
 // The converter's call: an existing output is replaced.
 int32_t StitchJpeg(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode);
 
+// `why`, when given, receives what the system said about a failure to
+// create, write or rename the output (the folder's permissions, a full
+// disk), with the path.
 // Plain words for any result StitchJpeg can give.
 const char* DescribeStitchResult(int32_t code);
 

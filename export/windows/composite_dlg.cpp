@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "app/output_folder.h"
+#include "calibration/spherical_metadata.h"
 #include "export/input_check.h"
 #include "export/job_arguments.h"
 #include "export/output_name.h"
@@ -209,12 +210,12 @@ void CCompositeDlg::ChooseInput() {
   QFileDialog dialog(this, ui::LoadUiString(ui::kStrOpen));
   dialog.setObjectName(QStringLiteral("openInput"));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(ui::LoadUiString(ui::kStrConverterInputFilter));
+  dialog.setNameFilter(ui::LoadUiString(ui::kStrOpenableFilesFilter));
   if (!m_strInput.isEmpty()) dialog.setDirectory(QFileInfo(m_strInput).absolutePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().first();
   if (m_runner->Running()) return;
-  SetInput(path, exporter::IsImagePath(path.toStdString()));
+  SetInput(path, IsStillImagePath(path.toUtf8().constData()));
 }
 
 void CCompositeDlg::RefreshOutputName() {
@@ -301,11 +302,17 @@ void CCompositeDlg::RunVideoJob() {
   m_bJobQueued = false;
   m_nQuality = m_pQuality->currentIndex();
   const std::string input = m_strInput.toStdString();
-  const std::string output = exporter::BuildOutputName(OutputFolderForJob(), input, exporter::OutputKind::kVideo);
+  exporter::LibraryJob job;
+  // Held until the job ends, so that a convert started elsewhere meanwhile
+  // takes the next number instead of this one.
+  job.claim = std::make_shared<OutputNameClaim>();
+  std::string why;
+  const std::string output = exporter::ClaimOutputName(OutputFolderForJob(), input, exporter::OutputKind::kVideo,
+                                                       job.claim.get(), &why);
+  if (output.empty()) std::fprintf(stderr, "converter: %s\n", why.c_str());
   const auto quality = static_cast<exporter::Quality>(m_nQuality);
   const exporter::TimeRange range = exporter::WidenShortRange(
       exporter::RangeFromPercent(m_pPreview->Lower(), m_pPreview->Upper(), m_pPreview->LengthMs()));
-  exporter::LibraryJob job;
   job.arguments = exporter::BuildConvertArguments(input, output, range, quality, m_bStreamCopy);
   job.rotation = m_nRotation;
   job.highQuality = exporter::HighQualityFlag(quality, m_bStreamCopy);
@@ -378,9 +385,14 @@ void CCompositeDlg::JobFinished() {
 void CCompositeDlg::RunPhotoJob() {
   m_nQuality = m_pQuality->currentIndex();
   const std::string input = m_strInput.toStdString();
-  const std::string output = exporter::BuildOutputName(OutputFolderForJob(), input, exporter::OutputKind::kPhoto);
+  OutputNameClaim claim;
+  std::string why;
+  const std::string output =
+      exporter::ClaimOutputName(OutputFolderForJob(), input, exporter::OutputKind::kPhoto, &claim, &why);
+  if (output.empty()) std::fprintf(stderr, "converter: %s\n", why.c_str());
   const int32_t result =
       output.empty() ? 1 : StitchJpeg(input.c_str(), output.c_str(), m_nRotation, m_nQuality);
+  claim.Release();
   ShowNextOutputName();
   if (result == 0) {
     m_strLastOutput = output;
@@ -420,6 +432,7 @@ void CCompositeDlg::CloseClicked() {
     if (ui::UiMessageBox(this, ui::LoadUiString(ui::kStrAskCancelStitching), QString(), ui::BoxButtons::kOkCancel) != ui::kBoxOk) return;
     PostWindowMessage(this, msg::kCancelOnClose);
   }
+  m_bJobQueued = false;  // a job asked for just now does not begin
   PostWindowMessage(this, msg::kCloseConverter);
 }
 

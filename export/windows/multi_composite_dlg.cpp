@@ -165,9 +165,15 @@ void CMultiCompositeDlg::RunMerge() {
   if (m_runner->Running() || m_pList->topLevelItemCount() == 0) return;
   std::vector<std::string> inputs;
   for (const QString& f : Files()) inputs.push_back(f.toStdString());
-  // A list that cannot be written: nothing runs and nothing is said.
-  const std::string list = exporter::WriteMergeList(inputs);
-  if (list.empty()) return;
+  // A list that cannot be written: nothing runs, and the box says why
+  // (a temporary folder planted by another user, a full disk).
+  std::string why;
+  const std::string list = exporter::WriteMergeList(inputs, &why);
+  if (list.empty()) {
+    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrMergeFailed) + QLatin1Char('\n') + QString::fromStdString(why),
+                     ui::LoadUiString(ui::kStrFinish));
+    return;
+  }
   const std::time_t now = std::time(nullptr);
   std::tm local = {};
   localtime_r(&now, &local);

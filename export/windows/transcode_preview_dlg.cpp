@@ -22,7 +22,6 @@ namespace kuvo {
 namespace {
 constexpr int kPositionTickMs = 250;
 constexpr int kImageRedrawMs = 20;
-constexpr int kExposedRedrawMs = 50;
 constexpr int kRangeSliderId = 1101;
 constexpr int kThumbSize = 13;
 constexpr int kBarHeight = 36;
@@ -35,9 +34,6 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
   m_pVideo->setAccessibleName(ui::LoadUiString(ui::kStrVideoArea));
   m_player.SetVideoWindow(m_pVideo);
   m_player.SetEventSink(&PostPlayerEventToOwner);
-  // A window closed over the paused picture leaves its own behind until
-  // the picture is drawn again.
-  m_pVideo->Surface()->installEventFilter(this);
 
   m_pPlay = MakePictureButton(this, 1033, png::kPlay, ui::kStrPlay);
   m_pStop = MakePictureButton(this, 1048, png::kStop, ui::kStrStop);
@@ -77,10 +73,8 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
 }
 
 CTranscodePreviewDlg::~CTranscodePreviewDlg() {
-  m_pVideo->Surface()->removeEventFilter(this);
   m_positionTimer.stop();
   m_imageTimer.stop();
-  m_exposedTimer.stop();
   // The renderer draws into the video area: the player goes first.
   m_player.Close();
 }
@@ -290,13 +284,6 @@ void CTranscodePreviewDlg::OnRangeChanged(intptr_t what) {
   }
 }
 
-bool CTranscodePreviewDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == m_pVideo->Surface() && e->type() == QEvent::Expose && m_pVideo->Surface()->isExposed()) {
-    m_exposedTimer.start(kExposedRedrawMs, this);
-  }
-  return QWidget::eventFilter(watched, e);
-}
-
 void CTranscodePreviewDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_positionTimer.timerId()) {
     const int64_t length = m_player.GetLength();
@@ -305,9 +292,6 @@ void CTranscodePreviewDlg::timerEvent(QTimerEvent* e) {
     m_pRange->SetMarker(std::clamp(position, static_cast<int>(m_nLower), static_cast<int>(m_nUpper)));
   } else if (e->timerId() == m_imageTimer.timerId()) {
     m_player.Refresh();
-  } else if (e->timerId() == m_exposedTimer.timerId()) {
-    m_exposedTimer.stop();
-    m_player.RedrawPausedFrame();
   } else {
     QWidget::timerEvent(e);
   }

@@ -49,7 +49,6 @@ class CTranscodePreviewDlg : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
@@ -82,9 +81,6 @@ class CTranscodePreviewDlg : public QWidget {
   QLabel* m_pEndText = nullptr;
   QBasicTimer m_positionTimer;  // timer 1, 250 ms while playing
   QBasicTimer m_imageTimer;     // timer 5, 20 ms while a photo is shown
-  // After the video area was uncovered: a paused frame is drawn again (the
-  // exposes of one uncovering come as one).
-  QBasicTimer m_exposedTimer;
 };
 
 }  // namespace kuvo

@@ -84,26 +84,34 @@ TEST_F(CameraFile, ReadsJpegExifAfterSoiOrOneApp0) {
     EXPECT_EQ(ReadCameraTypeReport(path.c_str(), &report), 2);
     EXPECT_EQ(report.source, RecordSource::kJpegExif);
   }
-  // Behind another APPn the segment is not examined; the whole file is.
+  // Behind another APPn the segment is not examined, and the rest of the
+  // file is not searched for it either: the lens-table builders and the
+  // stitcher would not find it there.
   const std::string late = Jpeg({fixtures::JpegSegment(0xE2, Bytes(10, 1)), exif});
   ContainerPayload payload;
   EXPECT_EQ(ReadJpegExif(late.c_str(), &payload), kContainerMalformed);
   EXPECT_EQ(payload.lSize, -1);
-  EXPECT_EQ(ReadCameraTypeReport(late.c_str(), &report), 2);
-  EXPECT_EQ(report.source, RecordSource::kPlainFile);
+  EXPECT_EQ(ReadCameraTypeReport(late.c_str(), &report), kCalibCannotRead);
+  EXPECT_EQ(report.source, RecordSource::kNone);
 }
 
 TEST_F(CameraFile, FallsBackToThePlainFile) {
   CameraTypeReport report;
   EXPECT_EQ(ReadCameraTypeReport(Write("cal.bin", Record(2)).c_str(), &report), 2);
   EXPECT_EQ(report.source, RecordSource::kPlainFile);
-  // An MP4 without user data is scanned whole.
+  // An MP4 without user data has no record, wherever its bytes hold one.
   Mp4Skeleton bare;
   bare.userData = Place::kNone;
   Bytes file = fixtures::BuildMp4Skeleton(bare);
   const Bytes record = Record(700);
   fixtures::Append(file, record.data(), record.size());
-  EXPECT_EQ(ReadCameraType(Write("bare.mp4", file).c_str()), 700);
+  EXPECT_EQ(ReadCameraType(Write("bare.mp4", file).c_str()), kCalibCannotRead);
+  // A plain file larger than any record is not read at all.
+  Bytes big = Record(2);
+  big.resize(kMaxCalibrationPayload + 1, 'x');
+  ContainerPayload payload;
+  EXPECT_EQ(ReadPlainCalibrationFile(Write("big.bin", big).c_str(), &payload), kContainerTooLarge);
+  EXPECT_EQ(ReadCameraType(PathOf("big.bin").c_str()), kCalibCannotRead);
 
   EXPECT_EQ(ReadCameraType(Write("empty", {}).c_str()), kCalibEmptyFile);
   EXPECT_EQ(ReadCameraType(PathOf("missing").c_str()), kCalibCannotRead);

@@ -57,10 +57,12 @@ TEST(FileAcceptance, ModeSetsHoldTheirThreeModes) {
 }
 
 TEST(FileAcceptance, StillImagesByExtensionInAnyCase) {
-  for (const char* still : {"a.jpg", "a.JPG", "/x/photo.jpeg", "P.JPEG", "b.bmp", "c.Bmp"}) {
+  for (const char* still : {"a.jpg", "a.JPG", "/x/photo.jpeg", "P.JPEG", "/a.mp4/b.Jpg"}) {
     EXPECT_TRUE(IsStillImagePath(still)) << still;
   }
-  for (const char* video : {"a.mp4", "jpeg", ".jpegx", "a.jpg.mp4", "", "a.peg"}) {
+  // A bitmap is no photo the program opens: it goes the way of any file of
+  // another kind, and is refused by its content.
+  for (const char* video : {"a.mp4", "jpeg", ".jpegx", "a.jpg.mp4", "", "a.peg", "b.bmp", "/a.jpg/b.mov"}) {
     EXPECT_FALSE(IsStillImagePath(video)) << video;
   }
   EXPECT_FALSE(IsStillImagePath(nullptr));

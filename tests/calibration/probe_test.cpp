@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include "engine/mediainfo_binding.h"
 #include "scratch_dir.h"
 #include "tools/fixtures/camera_files.h"
+#include "tools/fixtures/hostile_files.h"
 
 namespace kuvo {
 namespace {
@@ -129,6 +131,40 @@ TEST_F(ProbeCommand, ExplainsCodesInPlainWords) {
     EXPECT_NE(r.out.find(std::string("Camera type:  ") + c.words), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("This file is not captured by a qualified camera!"), std::string::npos) << r.out;
   }
+}
+
+// Files made to hurt a reader: each is answered, and the "Player" verdict
+// is the player's own decision (the window refuses exactly these).
+TEST_F(ProbeCommand, CraftedFilesAreRefusedAsThePlayerRefusesThem) {
+  const std::map<fixtures::HostileKind, std::string> expected = {
+      {fixtures::HostileKind::kSttsCount, "refused-damaged"},
+      {fixtures::HostileKind::kStszCount, "refused-damaged"},
+      {fixtures::HostileKind::kManyTracks, "refused-damaged"},
+      {fixtures::HostileKind::kNestedTracks, "refused-damaged"},
+      {fixtures::HostileKind::kNoRecordLarge, "not-from-a-qualified-camera"},
+      {fixtures::HostileKind::kHugeUserData, "not-from-a-qualified-camera"},
+      // The record behind 1,000 other segments is not where the lens-table
+      // builders look: no record, as the window and view say.
+      {fixtures::HostileKind::kLateExif, "not-from-a-qualified-camera"},
+      {fixtures::HostileKind::kLensLength, "refused-lens-record"},
+  };
+  for (const fixtures::HostileFile& f : fixtures::HostileFiles()) {
+    std::string error;
+    const std::string path = PathOf(std::string(f.name) + f.extension);
+    ASSERT_TRUE(fixtures::WriteHostileFile(path, f.kind, &error)) << f.name << ": " << error;
+    const Result r = Probe("--json " + Quoted(path));
+    EXPECT_EQ(r.status, 0) << f.name << "\n" << r.out;
+    const QJsonObject o = ParseObject(r.out);
+    EXPECT_EQ(o.value("verdict").toString().toStdString(), expected.at(f.kind)) << f.name << "\n" << r.out;
+    EXPECT_FALSE(o.value("player_shows").toBool(true)) << f.name;
+    std::remove(path.c_str());
+  }
+  std::string error;
+  const std::string path = PathOf("stts.mp4");
+  ASSERT_TRUE(fixtures::WriteHostileFile(path, fixtures::HostileKind::kSttsCount, &error)) << error;
+  const Result words = Probe(Quoted(path));
+  EXPECT_NE(words.out.find("Player:       refused: its \"stts\" table claims 2147483647 entries"), std::string::npos)
+      << words.out;
 }
 
 TEST_F(ProbeCommand, RefusesWhatItCannotOpen) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calibration/container_readers.h"
+#include "calibration/panorama_marking.h"
 #include "calibration/spherical_metadata.h"
 #include "scratch_dir.h"
 #include "tools/fixtures/jpeg_fixture.h"
@@ -48,16 +49,36 @@ TEST(SphericalBytes, CanonicalPayloadAndXmpSegmentAreExact) {
   EXPECT_NE(payload.find("xmlns:GSpherical=\"http://ns.google.com/videos/1.0/spherical/\""), std::string::npos);
   EXPECT_EQ(payload.find('\n'), std::string::npos);
 
-  const auto& s = kXmpApp1Segment;
-  EXPECT_EQ(Bytes(s.begin(), s.begin() + 4), (Bytes{0xFF, 0xE1, 0x02, 0x96}));
+  // At a camera's stitched size the segment is the canonical one: length
+  // 662, a 630-byte packet of 17 lines.
+  const XmpApp1Segment s = PanoramaXmpSegment(5376, 2688);
+  ASSERT_EQ(s.size, 664u);
+  EXPECT_EQ(Bytes(s.data(), s.data() + 4), (Bytes{0xFF, 0xE1, 0x02, 0x96}));
   EXPECT_EQ(0, std::memcmp(s.data() + 4, "http://ns.adobe.com/xap/1.0/\0", 29));
-  const std::string packet(reinterpret_cast<const char*>(s.data() + 33), kXmpPacketSize);
+  const std::string packet(reinterpret_cast<const char*>(s.data() + 33), 630);
   EXPECT_EQ(packet.rfind("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n<rdf:RDF ", 0), 0u);
   EXPECT_NE(packet.find("\nGPano:FullPanoWidthPixels=\"5376\"\n"), std::string::npos);
   EXPECT_NE(packet.find("\nGPano:PoseRollDegrees=\"0.0\"/>\n</rdf:RDF>\n</x:xmpmeta>\n"), std::string::npos);
   EXPECT_EQ(std::count(packet.begin(), packet.end(), '\n'), 17);
-  EXPECT_EQ(s.back(), 0);
-  EXPECT_EQ(IsXmpSegmentStitched(s.data() + 2, s.size() - 2), 1);
+  EXPECT_EQ(s.data()[s.size - 1], 0);
+  EXPECT_EQ(IsXmpSegmentStitched(s.data() + 2, s.size - 2), 1);
+
+  // Other sizes are the picture's own, and the length follows them.
+  struct Case { int width, height; size_t size; };
+  for (const Case c : {Case{3840, 1920, 664}, Case{128, 64, 658}, Case{65500, 32750, 668}, Case{0, 10, 0},
+                       Case{10, -1, 0}}) {
+    SCOPED_TRACE(c.width);
+    const XmpApp1Segment x = PanoramaXmpSegment(c.width, c.height);
+    ASSERT_EQ(x.size, c.size);
+    if (c.size == 0) continue;
+    EXPECT_EQ((x.data()[2] << 8 | x.data()[3]) + 2u, c.size);
+    const std::string text(reinterpret_cast<const char*>(x.data()), x.size);
+    const std::string w = std::to_string(c.width), h = std::to_string(c.height);
+    for (const std::string& tag : {"CroppedAreaImageWidthPixels=\"" + w, "FullPanoWidthPixels=\"" + w,
+                                   "CroppedAreaImageHeightPixels=\"" + h, "FullPanoHeightPixels=\"" + h})
+      EXPECT_NE(text.find(tag + "\"\n"), std::string::npos) << tag;
+    EXPECT_EQ(IsXmpSegmentStitched(x.data() + 2, x.size - 2), 1);
+  }
   EXPECT_EQ(IsSphericalPayloadStitched(reinterpret_cast<const uint8_t*>(kSphericalVideoPayload),
                                        kSphericalVideoPayloadSize), 1);
 }
@@ -142,6 +163,55 @@ TEST_F(Spherical, NeedsPanoramaViewerTrueAndTheSystemsName) {
   EXPECT_EQ(JpegCheck({fixtures::XmpSegment("Zelkova Motionlab GPano:UsePanoramaViewer=\"Tr")}), 0);
   EXPECT_EQ(IsStitchedJpeg(Write("e.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01}).c_str()), 0);
   EXPECT_EQ(IsStitchedJpeg(Write("c.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 0x40, 0x00, 'x'}).c_str()), 0);
+}
+
+// Panoramas marked in a way the check does not accept are told apart from
+// files with no marking at all (they get their own message).
+TEST_F(Spherical, TellsUnrecognisedPanoramaMarkingsFromNone) {
+  using fixtures::Box;
+  // moov / trak / mdia / minf / stbl / stsd / avc1 holding `inner` after its 78 bytes of fields.
+  auto v2 = [](const Bytes& inner, const std::string& entry = "avc1") {
+    Bytes fields(78, 0);
+    fields.insert(fields.end(), inner.begin(), inner.end());
+    Bytes stsd = {0, 0, 0, 0, 0, 0, 0, 1};
+    const Bytes sampleEntry = Box(entry, fields);
+    stsd.insert(stsd.end(), sampleEntry.begin(), sampleEntry.end());
+    Bytes file = Box("ftyp", Bytes(8, 0));
+    const Bytes moov = Box("moov", Box("trak", Box("mdia", Box("minf", Box("stbl", Box("stsd", stsd))))));
+    file.insert(file.end(), moov.begin(), moov.end());
+    return file;
+  };
+  auto v1 = [](const std::string& xml) {
+    Mp4Skeleton layout;
+    layout.spherical = Place::kTrak;
+    layout.sphericalXml = xml;
+    return fixtures::BuildMp4Skeleton(layout);
+  };
+  auto jpeg = [](const std::vector<Bytes>& segments) {
+    return fixtures::AssembleJpeg(segments, fixtures::EncodeJpeg(fixtures::TestPattern(16, 16)));
+  };
+  struct Case { const char* name; Bytes file; bool unrecognised; };
+  const Case cases[] = {
+      {"v1.mp4", v1(""), false},  // the accepted marking
+      {"v1-stitched-only.mp4", v1(Payload("true", "GSpherical:Stitched")), true},
+      {"v1-not-xml.mp4", v1("<rdf:SphericalVideo><GSpherical:Spherical>true"), true},
+      {"v2.mp4", v2(Box("sv3d", Bytes(16, 0))), true},
+      {"v2-stereo.mp4", v2(Box("st3d", Bytes(5, 0))), true},
+      {"v2-elsewhere.mp4", v2(Box("free", Box("sv3d", Bytes(16, 0)))), false},
+      {"none.mp4", v2(Box("pasp", Bytes(8, 0))), false},
+      {"truncated.mp4", [&] { Bytes b = v2(Box("sv3d", Bytes(16, 0))); b.resize(60); return b; }(), false},
+      {"ours.jpg", jpeg({fixtures::App0Jfif(), fixtures::StitchedXmpSegment(16, 8)}), false},
+      {"other.jpg", jpeg({fixtures::XmpSegment("<x:xmpmeta><rdf:Description GPano:ProjectionType=\"equirectangular\" "
+                                               "GPano:UsePanoramaViewer=\"True\"/></x:xmpmeta>")}), true},
+      {"plain.jpg", jpeg({fixtures::App0Jfif()}), false},
+      {"xmp-no-gpano.jpg", jpeg({fixtures::XmpSegment("<x:xmpmeta><rdf:Description dc:title=\"x\"/></x:xmpmeta>")}),
+       false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasUnrecognisedPanoramaMarking(Write(c.name, c.file).c_str()), c.unrecognised) << c.name;
+  }
+  EXPECT_FALSE(HasUnrecognisedPanoramaMarking(PathOf("missing.mp4").c_str()));
+  EXPECT_FALSE(HasUnrecognisedPanoramaMarking(nullptr));
 }
 
 TEST_F(Spherical, ExiftoolReadsTheSystemsPanoramaTags) {

@@ -166,6 +166,21 @@ TEST(CliOutputs, AFullDiskKeepsTheOldFileAndLeavesNoPart) {
   EXPECT_EQ(Everything(disk.path()), before);
 }
 
+// A folder that refuses the file is named with the system's reason and
+// what to do, not passed off as a lack of memory.
+TEST(CliOutputs, AFolderThatRefusesTheFileSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  Scratch s;
+  const std::string photo = Photo(s, "in.jpg");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  fs::create_directory(s / "theirs");  // root's, 0755: not writable for nobody
+  const CliRun r = RunCli({"stitch-photo", photo, s / "theirs/out.jpg"}, {"LC_ALL=C"}, true);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Permission denied"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("choose a folder you may write into"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("out of memory"), std::string::npos) << r.output;
+}
+
 // SIGHUP (the terminal closed) and SIGTERM (the session ends) in the middle
 // of stitch-photo: nothing under the output's name, no temporary file.
 TEST(CliOutputs, SignalsDuringStitchPhotoLeaveNothing) {
@@ -194,7 +209,9 @@ TEST(CliOutputs, SignalsDuringStitchPhotoLeaveNothing) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // finished before the signal
       hit = true;
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
-      EXPECT_TRUE(Everything(folder).empty()) << "signal " << sig;
+      std::string left;
+      for (const std::string& n : Everything(folder)) left += " " + n;
+      EXPECT_TRUE(left.empty()) << "signal " << sig << " left" << left;
     }
     EXPECT_TRUE(hit) << "signal " << sig << ": every job finished before its signal";
   }

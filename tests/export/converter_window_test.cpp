@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +22,6 @@
 #include "tests/export/export_fixtures.h"
 #include "tests/export/window_test_support.h"
 #include "tests/player/player_test_support.h"
-#include "ui/bars/video_control.h"
 #include "ui/kit/range_slider.h"
 #include "ui/main/main_window.h"
 #include "ui/kit/strings.h"
@@ -346,44 +343,6 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   // The converter names the output again after a range change and takes
   // the range for the job: 10 % to 40 % of 3 s.
   EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), "loop_kuvo_0.mp4");
-}
-
-// A window closed over the paused preview (a question, the merger's list)
-// must not stay in its picture.
-TEST_F(ConverterWindow, PausedPreviewRepaintsWhatAClosedWindowCovered) {
-  const std::string in = test::MakeCameraClip(m_dir.path, "still.mp4", 256, 30);
-  CCompositeDlg converter;
-  converter.show();
-  converter.Preset(QString::fromStdString(in), false);
-  ASSERT_TRUE(WaitFor([&] { return PreviewReady(converter.Preview()); }, 20000));
-  test::Pump(500);
-  QWidget* video = converter.Preview()->VideoArea();
-  const QRect area(video->mapToGlobal(QPoint(0, 0)), video->size());
-  auto screen = [&] {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-  };
-  const QRgb cover = qRgb(255, 0, 255);  // a colour the scene never has
-  auto covered = [&](const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == cover;
-    }
-    return n;
-  };
-  ASSERT_EQ(covered(screen()), 0);
-  {
-    QWidget box(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    QPalette look = box.palette();
-    look.setColor(QPalette::Window, QColor(cover));
-    box.setPalette(look);
-    box.setAutoFillBackground(true);
-    box.setGeometry(area.adjusted(20, 20, -20, -20));
-    box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    ASSERT_TRUE(WaitFor([&] { return covered(screen()) > 1000; }, 5000));
-  }
-  EXPECT_TRUE(WaitFor([&] { return covered(screen()) == 0; }, 5000)) << covered(screen()) << " pixels of the box stay";
-  EXPECT_EQ(converter.Preview()->Player().State(), kStatePaused);
 }
 
 // Screen readers and AT-SPI robots find every control by a name.

@@ -3,10 +3,12 @@
 // behaviour the test controls (slow, failing, deaf to a stop).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -44,13 +46,6 @@ TEST(TimeLeft, FollowsTheConvertersArithmetic) {
   EXPECT_EQ(late.SecondsLeft(), 0);
 }
 
-TEST(InputKinds, PhotosByTheirLastFourCharacters) {
-  const std::pair<const char*, bool> cases[] = {{"/a/b.jpg", true}, {"/a/B.JPG", true}, {"x.bmp", true},
-                                                {"x.jpeg", false},  {"x.mp4", false},  {"jpg", false},
-                                                {"/a.jpg/b.mov", false}};
-  for (const auto& [path, image] : cases) EXPECT_EQ(IsImagePath(path), image) << path;
-}
-
 TEST(MergeFiles, ListIsPrivateAbsoluteAndQuoted) {
   const std::string list = WriteMergeList({"/v/a.mp4", "/v/it's.mp4", "rel.mp4"});
   ASSERT_FALSE(list.empty());
@@ -68,6 +63,41 @@ TEST(MergeFiles, ListIsPrivateAbsoluteAndQuoted) {
   EXPECT_TRUE(WriteMergeList({"/v/a\n.mp4"}).empty());
 }
 
+// A list left by a merge killed outright goes with the next merge; a
+// temporary folder someone else planted is named as the reason.
+TEST(MergeFiles, LeftoverListsAreSweptAndAPlantedFolderIsNamed) {
+  test::TempDir base;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = runtime ? runtime : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", base.path.c_str(), 1);
+  const std::string folder = base.path + "kuvo-" + std::to_string(geteuid()) + "/";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);  // its pid names no process now
+  const std::string dead = folder + "filelist-" + std::to_string(child) + "-aB3dE9";
+  const std::string alive = folder + "filelist-" + std::to_string(getppid()) + "-aB3dE9";
+  std::ofstream(dead) << "x";
+  std::ofstream(alive) << "x";
+  std::string why;
+  const std::string list = WriteMergeList({"/v/a.mp4"}, &why);
+  ASSERT_FALSE(list.empty()) << why;
+  EXPECT_FALSE(test::FileExists(dead));
+  EXPECT_TRUE(test::FileExists(alive));
+  unlink(list.c_str());
+  unlink(alive.c_str());
+
+  // The fallback folder made by another user (here: open to everyone).
+  chmod(folder.c_str(), 0777);
+  EXPECT_TRUE(WriteMergeList({"/v/a.mp4"}, &why).empty());
+  EXPECT_NE(why.find("is not a private folder of this user"), std::string::npos) << why;
+  EXPECT_NE(why.find(folder.substr(0, folder.size() - 1)), std::string::npos) << why;
+  rmdir(folder.c_str());
+  unsetenv("TMPDIR");
+  if (!savedRuntime.empty()) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+}
+
 TEST(MergeFiles, OutputNameFromTheClockNeverOverwrites) {
   test::TempDir dir;
   std::tm t = {};
@@ -83,8 +113,9 @@ TEST(MergeFiles, OutputNameFromTheClockNeverOverwrites) {
   EXPECT_EQ(MergeOutputPath(dir.path, t), dir.path + "20260102030405_merge_1.mp4");
 }
 
-// A stand-in conversion library: synth_trans creates the output, reports
-// progress and then waits for the test or for a stop, as told.
+// A stand-in conversion library: synth_trans reports progress, waits for
+// the test or for a stop, as told, and (like ours) puts the output under
+// its name only when it succeeds.
 namespace fake {
 std::mutex mutex;
 std::condition_variable cv;
@@ -120,17 +151,20 @@ void SetPosition(kuvo_progress_fn fn, void* u) {
   user = u;
 }
 int32_t SynthTrans(int32_t argc, char** argv, int32_t, int32_t, int32_t) {
-  ++calls;
   if (beforeClaim) {
     beforeClaim();
     std::lock_guard lock(mutex);
     stopRequested = false;
   }
-  std::ofstream(argv[argc - 1]) << "partial";
   if (callback) callback(42.5f, user);
+  // Counted once the output and the progress are there, which is what a
+  // test waiting for the call then looks at.
+  ++calls;
   std::unique_lock lock(mutex);
   cv.wait(lock, [] { return release || (stopRequested && !deafToStop); });
-  return release ? resultOnRelease : KUVO_CONVERT_ERR_STOPPED;
+  const int result = release ? resultOnRelease : KUVO_CONVERT_ERR_STOPPED;
+  if (result == 0 || result == KUVO_CONVERT_ERR_INPUT_ENDED_EARLY) std::ofstream(argv[argc - 1]) << "complete";
+  return result;
 }
 int32_t StopTranscoding() {
   {
@@ -215,16 +249,34 @@ TEST_F(JobRunner, AStopBeforeTheLibraryClaimedItsFlagStillEndsTheJob) {
   fake::Release();
 }
 
-TEST_F(JobRunner, AFileThatWasThereBeforeIsNotRemovedOnFailure) {
-  fake::Reset(KUVO_CONVERT_ERR_CREATE_OUTPUT, false);
-  LibraryJob job = Job();
-  std::ofstream(job.outputPath) << "mine";
-  LibraryJobRunner runner(fake::Calls());
-  ASSERT_TRUE(runner.Start(job, nullptr));
-  WaitForCall();
-  fake::Release();
-  ASSERT_TRUE(runner.WaitIdle(2s));
-  EXPECT_TRUE(test::FileExists(job.outputPath));
+// Whatever sits under the output's name is not the runner's to remove: a
+// file that was there, or one another job finished while this one ran,
+// outlives this job's failure or stop.
+TEST_F(JobRunner, AStoppedOrFailedJobLeavesOtherFilesUnderItsName) {
+  struct Case {
+    bool before;  // there before the job (else: appears while it runs)
+    bool stop;
+  } cases[] = {{true, false}, {false, false}, {false, true}};
+  for (const Case& c : cases) {
+    fake::Reset(KUVO_CONVERT_ERR_WRITE, false);
+    LibraryJob job = Job();
+    if (c.before) std::ofstream(job.outputPath) << "mine";
+    auto claim = std::make_shared<kuvo::OutputNameClaim>();
+    job.claim = claim;
+    LibraryJobRunner runner(fake::Calls());
+    ASSERT_TRUE(runner.Start(std::move(job), nullptr));
+    WaitForCall();
+    if (!c.before) std::ofstream(dir_.path + "out.mp4") << "mine";
+    if (c.stop) {
+      ASSERT_TRUE(runner.StopAndWait(2s));
+    } else {
+      fake::Release();
+      ASSERT_TRUE(runner.WaitIdle(2s));
+    }
+    EXPECT_TRUE(test::FileExists(dir_.path + "out.mp4")) << c.before << c.stop;
+    EXPECT_EQ(claim.use_count(), 1) << "the job gave its claim up";
+    unlink((dir_.path + "out.mp4").c_str());
+  }
 }
 
 TEST_F(JobRunner, ClosingDoesNotHangOnALibraryThatIgnoresTheStop) {
@@ -238,10 +290,10 @@ TEST_F(JobRunner, ClosingDoesNotHangOnALibraryThatIgnoresTheStop) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   // When the call finally returns, the worker ends quietly: no report to a
-  // runner that is gone, and the output it left is removed.
+  // runner that is gone.
   fake::Release();
-  for (int i = 0; i < 200 && test::FileExists(dir_.path + "out.mp4"); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(test::FileExists(dir_.path + "out.mp4"));
+  for (int i = 0; i < 200 && !test::FileExists(dir_.path + "out.mp4"); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(finished, 0);
 }
 

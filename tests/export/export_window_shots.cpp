@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
       converter.Preset(QString::fromStdString(shortClip), false);
       WaitFor([&] { return converter.Preview()->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
                            converter.Preview()->Player().State() == kStatePaused; }, 20000);
+      Pause(800);
+      test::ShootWindow(shots, &converter, "converter_ready");
       ControlById<QAbstractButton>(&converter, 1157)->click();
       WaitFor([&] { return !converter.JobRunning() && !converter.LastOutputPath().empty(); }, 60000);
       Pause(800);

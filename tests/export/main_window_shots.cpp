@@ -1,10 +1,13 @@
 // Screenshots of the main window for a person to look at: a dual-fisheye
 // clip playing with the floating view-mode panel shown, and the full
 // screen with its bars hidden and brought back by the pointer, and a
-// single-fisheye photo with the panel its kind offers, and the language
-// dialog over it.
+// single-fisheye photo with the panel its kind offers, the right-click menu
+// and the language dialog over it.
 // Usage: main_window_shots OUTDIR [en|zh] (under an X server).
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +83,18 @@ int main(int argc, char** argv) {
     WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);
     Pause(500);
     test::ShootScreen(shots, window.frameGeometry(), "single_fisheye_photo");
+
+    // The right-click menu over the photo, its control bar below.
+    PostWindowMessage(&window, msg::kLeftButtonDown);
+    WaitFor([&] { return !window.FloatPanel()->isVisible(); }, 3000);
+    QCursor::setPos(window.mapToGlobal(QPoint(window.width() / 2, window.height() / 2)));
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(window.width() / 2, window.height() / 2),
+                                 window.mapToGlobal(QPoint(window.width() / 2, window.height() / 2)));
+    QApplication::sendEvent(&window, &rightClick);
+    WaitFor([&] { return window.PopupMenu()->isVisible(); }, 3000);
+    Pause(500);
+    test::ShootScreen(shots, window.frameGeometry(), "picture_menu");
+    window.PopupMenu()->hide();
 
     // The language dialog as the picture menu opens it (modal: shot from a
     // timer while it runs, then closed).

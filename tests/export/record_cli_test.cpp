@@ -85,6 +85,19 @@ TEST(RecordCli, RefusesWhatItCannotRecord) {
   test::RunCommand(std::string(KUVO_CLI) + " record '" + dir.path + "none.mp4' '" + dir.path + "o.mp4' 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(test::FileExists(dir.path + "o.mp4"));
+
+  // An existing output is refused before anything plays, unless replacing
+  // it was asked for.
+  std::FILE* f = std::fopen((dir.path + "o.mp4").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("keep me", f);
+  std::fclose(f);
+  const std::string said = test::RunCommand(std::string(KUVO_CLI) + " record '" + dir.path + "none.mp4' '" +
+                                                dir.path + "o.mp4' 2>&1",
+                                            &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("exists already (give --overwrite"), std::string::npos) << said;
+  EXPECT_EQ(test::RunCommand("cat '" + dir.path + "o.mp4'"), "keep me");
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ class JpegEncoderTest : public ScratchDir {
     if (rc == 0) rc = jpeg::SetEncoderProperty(encoder, jpeg::kEncQuality, &quality, 4);
     if (rc == 0) rc = jpeg::SetEncoderProperty(encoder, jpeg::kEncDctVariant, &one, 4);
     if (rc == 0) rc = jpeg::SetEncoderProperty(encoder, 0x200F, &zero, 4);
+    const int32_t panorama = panorama_ ? 1 : 0;
+    if (rc == 0) rc = jpeg::SetEncoderProperty(encoder, jpeg::kEncPanorama, &panorama, 4);
     if (rc == 0 && restart) rc = jpeg::SetEncoderProperty(encoder, jpeg::kEncRestartInterval, &restart, 4);
     if (rc == 0 && exif) {
       const jpeg::ExifPayload payload{exif->data(), static_cast<uint32_t>(exif->size())};
@@ -123,6 +125,7 @@ class JpegEncoderTest : public ScratchDir {
   }
 
   int width_ = 0, height_ = 0;
+  bool panorama_ = true;  // as the photo stitcher encodes
   std::vector<uint8_t> planes_[3];
   uint64_t size_ = 0;
 };
@@ -141,7 +144,8 @@ TEST_F(JpegEncoderTest, WritesSegmentsInTheFixedOrder) {
   EXPECT_EQ(codes, (std::vector<uint8_t>{0xD8, 0xE0, 0xE1, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA}));
   const Bytes jfif = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
   EXPECT_EQ(segments[1].payload, jfif);  // length 16 with the length bytes
-  EXPECT_EQ(segments[2].payload, Bytes(kXmpApp1Segment.begin() + 4, kXmpApp1Segment.end()));
+  const XmpApp1Segment xmp = PanoramaXmpSegment(96, 64);
+  EXPECT_EQ(segments[2].payload, Bytes(xmp.data() + 4, xmp.data() + xmp.size));
   // DQT: 8-bit entries in zig-zag order; quality 90 makes the luma DC 3.
   ASSERT_EQ(segments[3].payload.size(), 65u);
   EXPECT_EQ(segments[3].payload[0], 0);  // precision 0, table 0
@@ -161,6 +165,15 @@ TEST_F(JpegEncoderTest, WritesSegmentsInTheFixedOrder) {
   expectedExif.insert(expectedExif.end(), exif.begin(), exif.end());
   EXPECT_EQ(segments[1].payload, expectedExif);  // length = payload + 6
   EXPECT_EQ(segments[10].payload, (Bytes{0, 4}));
+
+  // A flat picture (a screenshot, a view) is not marked as a panorama.
+  panorama_ = false;
+  ASSERT_EQ(EncodeTo("flat.jpg", 90), 0);
+  codes.clear();
+  for (const Segment& s : HeaderSegments(Read("flat.jpg"))) codes.push_back(s.code);
+  EXPECT_EQ(codes, (std::vector<uint8_t>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA}));
+  EXPECT_EQ(IsStitchedJpeg(PathOf("flat.jpg").c_str()), 0);
+  EXPECT_EQ(IsStitchedJpeg(PathOf("plain.jpg").c_str()), 1);
 }
 
 TEST_F(JpegEncoderTest, OutputDecodesWithDjpegAndCarriesThePanoramaTags) {
@@ -183,14 +196,15 @@ TEST_F(JpegEncoderTest, OutputDecodesWithDjpegAndCarriesThePanoramaTags) {
     const PnmImage cb{back.chromaWidth, back.chromaHeight, 1, back.planes[1]};
     EXPECT_LE(MaxDifference(cb, PnmImage{back.chromaWidth, back.chromaHeight, 1, planes_[1]}), 2);
   }
-  ASSERT_TRUE(RunTool("exiftool -s -s -s -XMP-GPano:ProjectionType -XMP-GPano:StitchingSoftware " +
+  // The panorama's sizes are the picture's own (the last one written, 128 x 64).
+  ASSERT_TRUE(RunTool("exiftool -s -s -s -XMP-GPano:ProjectionType -XMP-GPano:StitchingSoftware "
+                      "-XMP-GPano:FullPanoWidthPixels -XMP-GPano:FullPanoHeightPixels "
+                      "-XMP-GPano:CroppedAreaImageWidthPixels -XMP-GPano:CroppedAreaImageHeightPixels " +
                       PathOf("out.jpg") + " > " + PathOf("tags.txt")));
   std::ifstream tags(PathOf("tags.txt"));
-  std::string projection, software;
-  std::getline(tags, projection);
-  std::getline(tags, software);
-  EXPECT_EQ(projection, "equirectangular");
-  EXPECT_EQ(software, "Zelkova Motionlab");
+  std::vector<std::string> values;
+  for (std::string line; std::getline(tags, line);) values.push_back(line);
+  EXPECT_EQ(values, (std::vector<std::string>{"equirectangular", "Zelkova Motionlab", "128", "64", "128", "64"}));
 }
 
 TEST_F(JpegEncoderTest, RefusesBadFramesCallsAndSettings) {

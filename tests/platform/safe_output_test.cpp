@@ -1,5 +1,7 @@
 #include "platform/safe_output.h"
 
+#include "platform/output_claim.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +207,73 @@ TEST_F(SafeOutputTest, SignalsLeaveNothingBehind) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(Names(), std::vector<std::string>{"out.jpg"}) << "signal " << sig;
     EXPECT_EQ(Get(target), "old");
+  }
+}
+
+// A claimed name is taken for everyone else at once; giving it up removes
+// only the empty placeholder, never a finished output or a stranger's file.
+TEST_F(SafeOutputTest, AClaimHoldsTheNameAndReleasesOnlyItsPlaceholder) {
+  const std::string target = PathOf("A_kuvo_0.mp4");
+  {
+    kuvo::OutputNameClaim first, second;
+    ASSERT_TRUE(first.Claim(target));
+    EXPECT_FALSE(second.Claim(target));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(Names().size(), 2u);  // the placeholder and its marker
+    first.Release();
+    EXPECT_TRUE(Names().empty());
+    EXPECT_TRUE(second.Claim(target));
+  }
+  EXPECT_TRUE(Names().empty()) << "released when it goes";
+
+  struct Case {
+    const char* what;
+    bool replace;      // a finished output renamed over the placeholder
+    bool writeInto;    // something wrote into the placeholder itself
+  } cases[] = {{"finished output", true, false}, {"written in place", false, true}};
+  for (const Case& c : cases) {
+    kuvo::OutputNameClaim claim;
+    ASSERT_TRUE(claim.Claim(target));
+    if (c.replace) {
+      SafeOutput out;
+      ASSERT_EQ(out.Open(target), OutputStatus::kOk);
+      ASSERT_TRUE(out.WriteAll("done", 4));
+      ASSERT_EQ(out.Commit(), OutputStatus::kOk);
+    }
+    if (c.writeInto) Put(target, "done");
+    claim.Release();
+    EXPECT_EQ(Get(target), "done") << c.what;
+    EXPECT_EQ(Names(), std::vector<std::string>{"A_kuvo_0.mp4"}) << c.what;
+    fs::remove(target);
+  }
+}
+
+// A claim of a process that is gone is swept with the other leftovers; a
+// signal releases it at once.
+TEST_F(SafeOutputTest, ClaimsOfKilledOrSignalledRunsDoNotStay) {
+  const std::string target = PathOf("P_kuvo_0.jpg");
+  const std::string kept = PathOf("P_kuvo_1.jpg");
+  for (int sig : {SIGKILL, SIGTERM, SIGINT}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      kuvo::InstallOutputCleanupOnSignals();
+      kuvo::OutputNameClaim claim, other;
+      if (!claim.Claim(target) || !other.Claim(kept)) _exit(3);
+      Put(kept, "finished");  // no longer the placeholder: not the sweep's
+      raise(sig);
+      _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+    if (sig == SIGKILL) {
+      EXPECT_EQ(Names().size(), 4u);
+      EXPECT_EQ(kuvo::RemoveOutputLeftovers(m_dir.string()), 2);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"P_kuvo_1.jpg"}) << "signal " << sig;
+    EXPECT_EQ(Get(kept), "finished");
+    fs::remove(kept);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -18,9 +19,13 @@
 #include <filesystem>
 
 #include "app/output_folder.h"
+#include "calibration/spherical_metadata.h"
+#include "mp4/container_result.h"
 #include "engine/vlc_player.h"
 #include "render/opengl_render.h"
+#include "render/view_modes.h"
 #include "tests/player/player_test_support.h"
+#include "tools/fixtures/mp4_fixture.h"
 #include "tools/scene/scene_camera_files.h"
 #include "ui/bars/bottom_dlg.h"
 #include "ui/bars/caption_dlg.h"
@@ -115,7 +120,7 @@ class MainWindowControls : public ::testing::Test {
   // The view as the renderer draws it.
   QImage Grab(const std::string& name) {
     const std::string path = Path(name);
-    window->Player().Renderer()->RequestScreenshot(path);
+    window->Player().Renderer()->RequestScreenshot(path, true);
     QImage image;
     WaitFor([&] { return image.load(QString::fromStdString(path)); }, 5000);
     return image;
@@ -198,12 +203,15 @@ TEST_F(MainWindowControls, OpenDialogPlayPauseStopAndReopenWithTheMouse) {
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
 
-// The open dialog lists the camera's files, whatever the case of their
-// extension, and leaves other files out until "All Files" is chosen.
+// The open dialog lists the kinds of file the player opens, whatever the
+// case of their extension, and leaves others (which it would refuse) out
+// until "All Files" is chosen.
 TEST_F(MainWindowControls, OpenDialogListsMediaFiles) {
   const std::string folder = *dir + "listing/";
   fs::create_directories(folder);
-  for (const char* name : {"clip.mp4", "PHOTO.JPG", "movie.MOV", "notes.txt"}) std::fclose(std::fopen((folder + name).c_str(), "w"));
+  for (const char* name : {"clip.mp4", "PHOTO.JPG", "movie.MOV", "pano.jpeg", "notes.txt", "old.bmp", "film.avi",
+                           "show.wmv"})
+    std::fclose(std::fopen((folder + name).c_str(), "w"));
   const auto dialog = CDevuvOvezazDlg::CreateOpenDialog(nullptr);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setDirectory(QString::fromStdString(folder));
@@ -217,10 +225,10 @@ TEST_F(MainWindowControls, OpenDialogListsMediaFiles) {
     names.sort();
     return names;
   };
-  const QStringList media{"PHOTO.JPG", "clip.mp4", "movie.MOV"};
+  const QStringList media{"PHOTO.JPG", "clip.mp4", "movie.MOV", "pano.jpeg"};
   EXPECT_TRUE(WaitFor([&] { return listed() == media; }, 10000)) << listed().join(",").toStdString();
   dialog->selectNameFilter(dialog->nameFilters().last());
-  EXPECT_TRUE(WaitFor([&] { return listed().size() == 4; }, 10000)) << listed().join(",").toStdString();
+  EXPECT_TRUE(WaitFor([&] { return listed().size() == 8; }, 10000)) << listed().join(",").toStdString();
 }
 
 // Seek, volume, mute and next frame from the control bar reach the window
@@ -444,6 +452,8 @@ TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
   EXPECT_EQ(window->CaptionBar()->MaximiseButton()->accessibleName(), ui::LoadUiString(ui::kStrRestore));
   ASSERT_TRUE(WaitFor([&] { return !window->CaptionBar()->isVisible() && !window->ControlBar()->isVisible(); },
                       CDevuvOvezazDlg::kBarsHideMs + 3000));
+  // The picture fills the screen while the bars are hidden.
+  EXPECT_EQ(window->VideoArea()->geometry(), window->rect());
   if (const char* out = std::getenv("KUVO_SCREENSHOT_DIR")) {
     Pump(300);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(out) + "/kuvo_fullscreen.png");
@@ -491,26 +501,199 @@ TEST_F(MainWindowControls, ScreenshotsLandInTheOutputFolderAndAreNumbered) {
   for (const std::string& name : names) {
     const std::string check = "djpeg -outfile /dev/null '" + Path("shots/" + name) + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << name;
+    // A screenshot shows a view, not the sphere: it is no panorama.
+    ContainerPayload xmp;
+    EXPECT_EQ(ReadJpegXmpSegment(Path("shots/" + name).c_str(), &xmp), kContainerNotFound) << name;
   }
 }
 
-TEST_F(MainWindowControls, RightClickMenuHasItsItemsAndExitCloses) {
+// The menu holds the items that act, in the interface language, and opens
+// on a right click anywhere in the window, with or without a file.
+TEST_F(MainWindowControls, RightClickMenuHasTheItemsThatActAndExitCloses) {
+  struct Case {
+    ui::UiLanguage language;
+    std::vector<QString> labels;
+  };
+  const Case cases[] = {
+      {ui::UiLanguage::kEnglish, {"Open File", "Exit", "Language"}},
+      {ui::UiLanguage::kChinese, {QString::fromUtf8("打开文件"), QString::fromUtf8("退出"), QString::fromUtf8("语言")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.language));
+    ui::SetUiLanguage(c.language);
+    CDevuvOvezazDlg shown;
+    shown.show();
+    ASSERT_TRUE(WaitFor([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); }, 5000));
+    QMenu* menu = shown.PopupMenu();
+    // Nothing open: the video area is hidden, the clicks land on the window
+    // and on its bars.
+    for (QWidget* target : {static_cast<QWidget*>(&shown), static_cast<QWidget*>(shown.CaptionBar()),
+                            static_cast<QWidget*>(shown.ControlBar())}) {
+      const QPoint at = target->rect().center();
+      QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+      QApplication::sendEvent(target, &click);
+      ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 3000)) << target->metaObject()->className();
+      menu->hide();
+    }
+    std::vector<QString> labels;
+    std::vector<uint32_t> commands;
+    for (QAction* a : menu->actions()) {
+      labels.push_back(a->text());
+      commands.push_back(a->data().toUInt());
+    }
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(commands, (std::vector<uint32_t>{msg::kCmdOpenFile, msg::kCmdExit, msg::kCmdLanguage}));
+    menu->actions()[1]->trigger();
+    EXPECT_TRUE(WaitFor([&] { return !shown.isVisible(); }, 3000));
+  }
+  // The video area's own right click opens it too.
+  ui::SetUiLanguage(ui::UiLanguage::kEnglish);
   window->VideoArea()->OnRightClick();
-  QMenu* menu = window->PopupMenu();
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 3000));
-  std::vector<uint32_t> commands;
-  for (QAction* a : menu->actions()) commands.push_back(a->data().toUInt());
-  EXPECT_EQ(commands, (std::vector<uint32_t>{msg::kCmdOpenFile, msg::kCmdNetStream, msg::kCmdSubtitle, msg::kCmdHistory,
-                                             msg::kCmdHelp, msg::kCmdSettings, msg::kCmdProperties, msg::kCmdExit,
-                                             msg::kCmdLanguage}));
-  EXPECT_EQ(menu->actions().first()->text(), QString::fromUtf8("打开文件"));
-  EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Language"));
-  // An inert item does nothing; Exit closes the window.
-  menu->actions()[1]->trigger();
-  Pump(50);
-  EXPECT_TRUE(window->isVisible());
-  menu->actions()[7]->trigger();
-  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return window->PopupMenu()->isVisible(); }, 3000));
+  window->PopupMenu()->hide();
+}
+
+// Record is ready whenever a video plays, also after a paused one was
+// replaced or a stopped one played again.
+TEST_F(MainWindowControls, RecordIsEnabledWheneverAVideoPlays) {
+  CButtonEx* record = window->FloatPanel()->Button(kPanelRecord);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    int state;
+    bool enabled;
+  };
+  const Step steps[] = {
+      {"play", [&] { window->OpenFile(QPath("long.mp4")); }, kStatePlaying, true},
+      {"pause", [&] { Click(window->ControlBar()->PlayButton()); }, kStatePaused, false},
+      {"another video", [&] { window->OpenFile(QPath("stitched.mp4")); }, kStatePlaying, true},
+      {"pause again", [&] { Click(window->ControlBar()->PlayButton()); }, kStatePaused, false},
+      {"stop", [&] { Click(window->ControlBar()->StopButton()); }, kStateStopped, false},
+      {"play again", [&] { Click(window->ControlBar()->PlayButton()); }, kStatePlaying, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    ASSERT_TRUE(WaitFor([&] { return window->Player().State() == s.state; }, 30000));
+    if (s.state != kStateStopped) EXPECT_TRUE(WaitFor([&] { return record->isEnabled() == s.enabled; }, 2000));
+  }
+}
+
+// A photo has no time: the controls that could not act on it are disabled
+// (and Space leaves it as it is); a video after it has them back.
+TEST_F(MainWindowControls, PhotoDisablesTheControlsThatCannotActOnIt) {
+  ASSERT_TRUE(MakeJpeg(Path("pano.jpg"), 1024, 512, {StitchedXmp()}));
+  CBOTTOMDLG* bar = window->ControlBar();
+  const std::vector<QWidget*> timed = {bar->PlayButton(), bar->StopButton(), bar->MuteButton(), bar->VolumeBar(),
+                                       bar->SeekBar()};
+  auto enabled = [&] {
+    std::vector<bool> states;
+    for (QWidget* w : timed) states.push_back(w->isEnabled());
+    return states;
+  };
+  window->OpenFile(QPath("pano.jpg"));
+  ASSERT_TRUE(WaitFor([&] { return window->IsImage() && window->VideoArea()->isVisible(); }, 30000));
+  EXPECT_EQ(enabled(), std::vector<bool>(timed.size(), false));
+  EXPECT_TRUE(bar->OpenButton()->isEnabled());
+  // Space (a key of the video area) neither reopens nor closes the photo:
+  // a turned view stays turned.
+  float drag[2] = {300.0f, 0.0f};
+  SendWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(drag));
+  Pump(200);
+  const float yaw = window->Player().Renderer()->Views().Model(kModePlanet)->fYaw;
+  QTest::keyClick(window.get(), Qt::Key_Space);
+  Pump(300);
+  EXPECT_TRUE(window->VideoArea()->isVisible());
+  EXPECT_EQ(window->Player().Renderer()->Views().Model(kModePlanet)->fYaw, yaw);
+
+  OpenAndPlay("stitched.mp4");
+  EXPECT_EQ(enabled(), std::vector<bool>(timed.size(), true));
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// The next file starts from its mode's reset view: a turn and a fling in
+// Tile (and the stop that follows) leave nothing behind in its Planet.
+TEST_F(MainWindowControls, NextFileStartsFromTheResetView) {
+  ASSERT_TRUE(MakeJpeg(Path("view.jpg"), 1024, 512, {StitchedXmp()}));
+  auto openPhoto = [&] {
+    window->OpenFile(QPath("view.jpg"));
+    ASSERT_TRUE(WaitFor([&] { return window->IsImage() && window->VideoArea()->isVisible(); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return window->Player().Renderer()->ShownMode() == kModePlanet; }, 5000));
+    Pump(300);
+  };
+  openPhoto();
+  const QImage fresh = Grab("fresh.png");
+  ASSERT_FALSE(fresh.isNull());
+
+  PostWindowMessage(window.get(), msg::kShowPanel);
+  ASSERT_TRUE(WaitFor([&] { return window->FloatPanel()->isVisible(); }, 3000));
+  Click(window->FloatPanel()->Button(kPanelTile));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().Renderer()->ShownMode() == kModeTile; }, 5000));
+  float drag[2] = {200.0f, 150.0f};
+  SendWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(drag));
+  float fling[2] = {3000.0f, 2000.0f};
+  SendWindowMessage(window.get(), msg::kFling, 0, reinterpret_cast<intptr_t>(fling));
+  Pump(300);
+
+  openPhoto();
+  EXPECT_EQ(Grab("next.png"), fresh);
+  for (int mode : {kModeSphere, kModeTile, kModePlanet}) {
+    EXPECT_EQ(window->Player().Renderer()->Views().Model(mode)->fYawSpeed, 0.0f) << mode;
+    EXPECT_EQ(window->Player().Renderer()->Views().Model(mode)->fPitchSpeed, 0.0f) << mode;
+  }
+}
+
+// A paused video is drawn again only when its view changes.
+TEST_F(MainWindowControls, PausedVideoIsRedrawnOnlyWhenTheViewMoves) {
+  OpenAndPlay("long.mp4");
+  Click(window->ControlBar()->PlayButton());
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePaused; }, 5000));
+  Pump(2500);  // pictures decoded before the pause are shown and drawn
+  const uint64_t still = window->Player().FramesDrawn();
+  Pump(1000);
+  EXPECT_EQ(window->Player().FramesDrawn(), still);
+
+  // Uncovered (a window closed over it): drawn once more.
+  window->VideoArea()->OnExposed();
+  EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > still; }, 3000));
+  Pump(500);
+  const uint64_t exposed = window->Player().FramesDrawn();
+  float drag[2] = {200.0f, 0.0f};
+  SendWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(drag));
+  EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > exposed; }, 3000));
+  // A screenshot of the paused picture is still taken.
+  PostWindowMessage(window.get(), msg::kSnapShot);
+  EXPECT_TRUE(WaitFor([&] { return boxes.size() == 1; }, 5000)) << boxes.join("|").toStdString();
+}
+
+// A panorama whose marking the player does not accept is named as such, in
+// the interface language, not as a file from no qualified camera.
+TEST_F(MainWindowControls, UnrecognisedPanoramaMarkingHasItsOwnMessage) {
+  ASSERT_TRUE(MakeVideo(Path("othermark.mp4"), 640, 320, 1.0, false));
+  const std::string payload =
+      "<rdf:SphericalVideo xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+      "xmlns:GSpherical=\"http://ns.google.com/videos/1.0/spherical/\">"
+      "<GSpherical:Stitched>true</GSpherical:Stitched>"
+      "<GSpherical:ProjectionType>equirectangular</GSpherical:ProjectionType></rdf:SphericalVideo>";
+  ASSERT_TRUE(InsertMoovBoxes(Path("othermark.mp4"), fixtures::SphericalBox(payload)));
+  const std::pair<ui::UiLanguage, const char*> cases[] = {
+      {ui::UiLanguage::kEnglish, "This file is a panorama, but its panorama marking is not one this player recognises."},
+      {ui::UiLanguage::kChinese, "该文件是全景文件，但本播放器无法识别它的全景标记。"},
+  };
+  for (const auto& [language, text] : cases) {
+    ui::SetUiLanguage(language);
+    boxes.clear();
+    window->OpenFile(QPath("othermark.mp4"));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes.first(), QString::fromUtf8(text));
+    EXPECT_TRUE(window->IsRejected());
+  }
+  // A file with no marking at all keeps the camera message.
+  ui::SetUiLanguage(ui::UiLanguage::kEnglish);
+  boxes.clear();
+  window->OpenFile(QPath("plain.mp4"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 10000));
+  EXPECT_EQ(boxes.first(), QStringLiteral("This file is not captured by a qualified camera!"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "render/opengl_render.h"
 #include "tests/player/player_test_support.h"
 #include "tools/fixtures/camera_files.h"
+#include "tools/fixtures/hostile_files.h"
 #include "tools/scene/equirect_scene.h"
 #include "tools/scene/fisheye_render.h"
 #include "tools/scene/scene_camera_files.h"
@@ -152,6 +153,48 @@ TEST_F(MainWindowTest, RefusedFileStopsThePlayingOneAndSaysSoInTheInterfaceLangu
     EXPECT_EQ(window->Title(), QStringLiteral("plain.mp4"));
     EXPECT_NE(window->Player().State(), kStatePlaying);
   }
+}
+
+// Files made to hurt a reader are refused with what is wrong with them, in
+// the interface language; the window is never left waiting inside a media
+// library, and a failed screenshot says why.
+TEST_F(MainWindowTest, DamagedFilesAndFailedScreenshotsAreNamedWithTheirReason) {
+  struct Case {
+    fixtures::HostileKind kind;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {fixtures::HostileKind::kSttsCount, "a table in it claims more entries", "声明的条目多于"},
+      {fixtures::HostileKind::kNestedTracks, "tracks inside tracks", "嵌套在轨道内"},
+      {fixtures::HostileKind::kManyTracks, "more than 64 tracks", "超过 64 条"},
+      {fixtures::HostileKind::kLensLength, "cannot be used (result 1009)", "无法使用（结果 1009）"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::string path = Path("hostile" + std::to_string(static_cast<int>(c.kind)) +
+                                  (c.kind == fixtures::HostileKind::kLensLength ? ".jpg" : ".mp4"));
+    ASSERT_TRUE(fixtures::WriteHostileFile(path, c.kind, &error)) << error;
+    for (const auto language : {ui::UiLanguage::kEnglish, ui::UiLanguage::kChinese}) {
+      ui::SetUiLanguage(language);
+      boxes.clear();
+      window->OpenFile(QString::fromStdString(path));
+      ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 10000)) << path;
+      EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(language == ui::UiLanguage::kEnglish ? c.english
+                                                                                               : c.chinese)))
+          << boxes.first().toStdString();
+      EXPECT_TRUE(window->IsRejected());
+    }
+  }
+  ui::SetUiLanguage(ui::UiLanguage::kEnglish);
+
+  window->OpenFile(QString::fromStdString(Path("stitched.mp4")));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000));
+  boxes.clear();
+  window->Player().Renderer()->RequestScreenshot(Path("no-such-folder/shot.jpg"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 5000));
+  EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("The screenshot could not be saved: ")))
+      << boxes.first().toStdString();
+  EXPECT_TRUE(boxes.first().contains(QStringLiteral("No such file or directory"))) << boxes.first().toStdString();
 }
 
 TEST_F(MainWindowTest, DropOpensOnlyTheFirstFileAndSpacePausesAndResumes) {

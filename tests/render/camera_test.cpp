@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/matrix.h"
+#include "view/matrix.h"
 #include "render/view_modes.h"
 
 namespace kuvo {
@@ -166,6 +166,43 @@ TEST(Camera, DirectionTwiceRestoresTheSphere) {
   EXPECT_FALSE(sphere.bFlip);
   EXPECT_EQ(sphere.fPitch, 30.0f);
   EXPECT_EQ(modes.Ball(kModePlanet).fPitch, -90.0f);
+}
+
+// What the last file left in every mode (a turn, a fling, a zoom, a
+// Direction told again) is gone when the next file's meshes are built.
+TEST(Camera, NextFileStartsFromEveryModesResetView) {
+  CViewModes modes = DualFisheyeModes();
+  for (int mode : {kModeSphere, kModeTile, kModePlanet}) modes.Model(mode)->Update(false);
+  float pitch[3], yaw[3], fov[3];
+  for (int mode = 0; mode < 3; ++mode) {
+    pitch[mode] = modes.Model(mode)->fPitch;
+    yaw[mode] = modes.Model(mode)->fYaw;
+    fov[mode] = modes.Model(mode)->fFov;
+  }
+  Drag(modes.Ball(kModeTile), kModeTile, 100, 40);
+  ViewRequests r;
+  r.bFling = true;
+  r.fFlingVx = 3000;
+  r.fFlingVy = -2000;
+  ApplyViewInput(modes.Ball(kModeTile), kModeTile, r, kDiag);
+  Drag(modes.Ball(kModePlanet), kModePlanet, 50, 0);
+  Wheel(modes.Ball(kModeSphere), kModeSphere, -20);
+  // The stop of a file tells the meshes the panel's direction, unchanged.
+  modes.SetUpsideDown(false);
+  ASSERT_NE(modes.Ball(kModeTile).fPitchSpeed, 0.0f);
+
+  DualFile f;
+  modes.BuildModels(kCameraDualFisheye, 400, 200, f.a.data(), f.b.data());
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    CShapeModel& m = *modes.Model(mode);
+    m.Update(false);
+    EXPECT_EQ(m.fPitch, pitch[mode]);
+    EXPECT_EQ(m.fYaw, yaw[mode]);
+    EXPECT_EQ(m.fFov, fov[mode]);
+    EXPECT_EQ(m.fYawSpeed, 0.0f);
+    EXPECT_EQ(m.fPitchSpeed, 0.0f);
+  }
 }
 
 TEST(Camera, FlingDecaysUntilBelowATenth) {

@@ -52,7 +52,7 @@ class OpenglRenderTest : public testing::Test {
 
   // Draws one frame with a screenshot request and returns the picture.
   QImage Shot(const std::function<void()>& draw, const char* name = "shot.png") {
-    render->RequestScreenshot(Path(name));
+    render->RequestScreenshot(Path(name), true);  // a scratch name, drawn again
     draw();
     return QImage(QString::fromStdString(Path(name)));
   }
@@ -103,7 +103,7 @@ TEST_F(OpenglRenderTest, EquirectangularFrameOnTheSphereShowsEachDirection) {
       ASSERT_EQ(render->InitShader(), 0);
       EXPECT_FALSE(render->UsesBlendingShader());
       DrawVideo(frame);
-      render->RequestScreenshot(Path("sphere.png"));
+      render->RequestScreenshot(Path("sphere.png"), true);
       DrawVideo(frame);
       render->ReleaseGL();
     });

@@ -6,19 +6,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
 #include "calibration/lens_geometry.h"
 #include "calibration/lens_records.h"
 #include "calibration/lens_tables.h"
+#include "calibration/spherical_metadata.h"
 #include "engine/picture_files.h"
+#include "mp4/container_result.h"
 #include "gl_test_support.h"
 #include "render/opengl_render.h"
 #include "tests/lens/lens_test_cameras.h"
@@ -135,7 +142,7 @@ TEST_F(SceneView, DualFisheyeSceneOnTheSphereWithoutASeam) {
     for (const View v : {View{0, 0}, View{180, 30}, View{90, -20}, View{270, 50}}) {
       SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << " pitch " << v.pitch);
       render.SetCamera(kModeSphere, v.yaw, v.pitch, 100);
-      render.RequestScreenshot(Path("view.png"));
+      render.RequestScreenshot(Path("view.png"), true);
       render.RenderFrame(frame.bgra.data());
       const QImage image(QString::fromStdString(Path("view.png")));
       ASSERT_EQ(image.size(), QSize(300, 300));
@@ -187,7 +194,7 @@ TEST_F(SceneView, SingleFisheyeSceneInTheCapViews) {
     render.SetMode(c.mode);
     render.RenderFrame(frame.bgra.data());  // enters the mode
     render.SetCamera(c.mode, c.yaw, c.pitch, c.fov);
-    render.RequestScreenshot(Path("cap.png"));
+    render.RequestScreenshot(Path("cap.png"), true);
     render.RenderFrame(frame.bgra.data());
     const QImage image(QString::fromStdString(Path("cap.png")));
     const SceneMatch m = MatchScene(image, c.cam, c.hit, CapDirection, 5);
@@ -274,6 +281,10 @@ TEST_F(CliView, DrawsTheRequestedViewOfADualFisheyePhotoAndVideo) {
   const QImage planet(QString::fromStdString(shot), "JPG");
   ASSERT_EQ(planet.size(), QSize(200, 100));
   EXPECT_GT(MaxDifference(PixelAt(planet, 100, 50), {0, 0, 0}), 40);
+  // A view is a flat picture: without a panorama marking, which would have
+  // panorama viewers (and the player) wrap it round a sphere.
+  ContainerPayload xmp;
+  EXPECT_EQ(ReadJpegXmpSegment(shot.c_str(), &xmp), kContainerNotFound);
 }
 
 TEST_F(CliView, SingleFisheyePhotoInItsModes) {
@@ -317,6 +328,54 @@ TEST_F(CliView, AcceptsWhatThePlayerAccepts) {
   const Run fisheyeMode = Cli({QString::fromStdString(photo), "--mode", "halfball", "-o", QString::fromStdString(out)});
   EXPECT_EQ(fisheyeMode.status, 1);
   EXPECT_TRUE(fisheyeMode.output.contains("sphere, tile and planet")) << fisheyeMode.output.toStdString();
+}
+
+// An existing picture is replaced only when asked, and whatever ends the
+// run (a signal at any moment, a folder that refuses the file) leaves
+// either the old file or a complete picture under the name, never a part.
+TEST_F(CliView, TheOutputIsReplacedOnlyWholeAndOnlyWhenAsked) {
+  const std::string photo =
+      CameraPhoto("type512.jpg", scene::MakeEquirectScene(512), {fixtures::CameraTypeItem(1000)});
+  const QString out = QString::fromStdString(Path("out.jpg"));
+  {
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+  }
+  const QStringList args = {QString::fromStdString(photo), "--mode", "sphere", "--size", "320x160", "-o", out};
+  const Run refused = Cli(args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.output.contains("exists already (give --overwrite")) << refused.output.toStdString();
+  const auto bytes = [&] {
+    QFile f(out);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(bytes(), "keep me");
+
+  // Signals while a large view is drawn and written: the old file or the
+  // whole new one, nothing in between, and no temporary file once the next
+  // run has swept the folder.
+  const QStringList big = {QString::fromStdString(photo), "--mode", "sphere", "--size", "8192x8192",
+                           "--overwrite", "-o", out};
+  for (const auto& [sig, afterMs] : {std::pair{SIGINT, 300}, std::pair{SIGTERM, 800}, std::pair{SIGKILL, 1500},
+                                     std::pair{SIGTERM, 2500}}) {
+    QProcess p;
+    p.start(KUVO_CLI_PATH, QStringList{"view"} + big);
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(static_cast<unsigned long>(afterMs));
+    ::kill(static_cast<pid_t>(p.processId()), sig);
+    p.waitForFinished(60000);
+    const QByteArray now = bytes();
+    EXPECT_TRUE(now == "keep me" || (now.startsWith("\xFF\xD8") && now.endsWith("\xFF\xD9")))
+        << "signal " << sig << " after " << afterMs << " ms: " << now.size() << " bytes";
+  }
+  const Run replaced = Cli(QStringList{QString::fromStdString(photo), "--mode", "sphere", "--size", "320x160",
+                                       "--overwrite", "-o", out});
+  EXPECT_EQ(replaced.status, 0) << replaced.output.toStdString();
+  EXPECT_EQ(QImage(out).size(), QSize(320, 160));
+  EXPECT_EQ(QDir(QString::fromStdString(Path(""))).entryList(QStringList{".out.jpg.kuvo-part-*"},
+                                                             QDir::Hidden | QDir::Files),
+            QStringList());
 }
 
 TEST_F(CliView, RefusesWhatItCannotShow) {

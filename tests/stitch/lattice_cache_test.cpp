@@ -47,6 +47,7 @@ class LatticeCacheTest : public ScratchDir {
   }
   void TearDown() override {
     stitch::SetLatticeCacheFolder({});
+    stitch::SetLatticeCacheEnabled(false);  // the tests after these use no cache, as before
     ScratchDir::TearDown();
   }
 
@@ -97,6 +98,36 @@ TEST_F(LatticeCacheTest, CachedMapsGiveTheSamePictureAsFreshOnes) {
   EXPECT_EQ(cached, fresh);
   EXPECT_EQ(Entries().size(), 1u);
   EXPECT_GE(fs::last_write_time(Entries()[0]), stored) << "a use marks the entry as recently used";
+}
+
+// The cache lives only in a folder that is the user's own, and its entries
+// are private whatever stood under their names before.
+TEST_F(LatticeCacheTest, AFolderLinkedElsewhereIsNotUsedAndEntriesStayPrivate) {
+  fs::create_directory(dir_ / "elsewhere");
+  fs::permissions(dir_ / "elsewhere", fs::perms::owner_all);
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "maps");
+  stitch::SetLatticeCacheFolder((dir_ / "maps").string() + "/");
+  EXPECT_EQ(stitch::LatticeCacheFolder(), "");
+  Stitch("linked.jpg");
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere")) << "nothing is written through the link";
+  stitch::SetLatticeCacheFolder(cache_);
+
+  // An entry's name hard-linked to a readable file of the user's: the new
+  // entry replaces the link with a file of its own, 0600; the other file
+  // keeps its bytes and its bits.
+  const std::string entry = stitch::LatticeCachePath(Key());
+  const fs::path victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "mine";
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  fs::create_hard_link(victim, entry);
+  Stitch("entry.jpg");
+  struct stat st {};
+  ASSERT_EQ(::stat(entry.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadAll(victim.string()), "mine");
+  EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(LatticeCacheTest, UnsoundEntriesAreRebuiltNeverRead) {

@@ -220,7 +220,7 @@ TEST_F(StitchJpegTest, PhotosWithoutARecordAndBrokenInputs) {
 
   EXPECT_EQ(StitchJpeg(PathOf("missing.jpg").c_str(), PathOf("x.jpg").c_str(), 0, 0), kStitchCannotOpenInput);
   EXPECT_EQ(StitchJpeg(nullptr, PathOf("x.jpg").c_str(), 0, 0), kStitchNoPath);
-  EXPECT_EQ(StitchJpeg(PathOf("plain.jpg").c_str(), PathOf("no/such/dir/x.jpg").c_str(), 0, 0), kStitchOutOfMemory);
+  EXPECT_EQ(StitchJpeg(PathOf("plain.jpg").c_str(), PathOf("no/such/dir/x.jpg").c_str(), 0, 0), kStitchCannotCreateOutput);
   ASSERT_TRUE(RunTool("cjpeg -arithmetic -outfile " + PathOf("arith.jpg") + " " + PathOf("p.ppm")));
   EXPECT_EQ(StitchJpeg(PathOf("arith.jpg").c_str(), PathOf("x.jpg").c_str(), 0, 0), jpeg::kUnsupported);
 

@@ -103,7 +103,20 @@ void CBOTTOMDLG::UpdateTimeDisplay(int position, int64_t milliseconds) {
 
 void CBOTTOMDLG::SetTotalTime(const QString& text) { m_pTotal->setText(text); }
 
-void CBOTTOMDLG::SetRecording(bool bRecording) { m_pSeek->setEnabled(!bRecording); }
+void CBOTTOMDLG::SetRecording(bool bRecording) {
+  m_bRecording = bRecording;
+  EnableTimedControls();
+}
+
+void CBOTTOMDLG::SetPhotoShown(bool bPhoto) {
+  m_bPhoto = bPhoto;
+  EnableTimedControls();
+}
+
+void CBOTTOMDLG::EnableTimedControls() {
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pPlay, m_pStop, m_pMute, m_pVolume}) w->setEnabled(!m_bPhoto);
+  m_pSeek->setEnabled(!m_bPhoto && !m_bRecording);
+}
 
 void CBOTTOMDLG::ResetForNewFile() { UpdateTimeDisplay(0, 0); }
 
@@ -146,7 +159,7 @@ bool CBOTTOMDLG::HandleKey(QKeyEvent* e) {
       return true;
     case Qt::Key_Right:
     case Qt::Key_Down:
-      Post(msg::kNextFrame);
+      if (!m_bPhoto) Post(msg::kNextFrame);
       return false;
     default:
       return false;

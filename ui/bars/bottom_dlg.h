@@ -46,6 +46,10 @@ class CBOTTOMDLG : public QWidget {
   void SetTotalTime(const QString& text);
   // The seek bar is disabled while a screen recording runs.
   void SetRecording(bool bRecording);
+  // A photo has no time: play, stop, mute, volume and the seek bar, which
+  // could not act on it, are disabled while one is shown.
+  void SetPhotoShown(bool bPhoto);
+  bool IsPhotoShown() const { return m_bPhoto; }
   void ResetForNewFile();
   void SetConvertEnabled(bool bEnabled);
   void ApplyLanguage();
@@ -87,8 +91,13 @@ class CBOTTOMDLG : public QWidget {
   CSliderVolume* m_pVolume;
   QLabel* m_pCurrent;
   QLabel* m_pTotal;
+  // Enabled state of the timed controls: user-interface thread only.
+  void EnableTimedControls();
+
   bool m_bPause = false;
   bool m_bMute = false;
+  bool m_bRecording = false;
+  bool m_bPhoto = false;
 };
 
 }  // namespace kuvo

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "platform/messages.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
@@ -146,6 +148,10 @@ void CVideoControl::OnMove(QPointF point, bool buttonHeld) {
     // Away from the strip: the panel's hide timer runs from the last move.
     PostWindowMessage(Owner(), msg::kPanelLeave);
   }
+  // After the panel's messages: in the full screen the top strip brings the
+  // caption back first, and the panel only from below it, as over the window.
+  PostWindowMessage(Owner(), msg::kVideoPointerMoved, static_cast<uintptr_t>(std::max(0.0, point.x())),
+                    static_cast<intptr_t>(point.y()));
   if (m_bPressed && buttonHeld) {
     m_afDrag[0] = static_cast<float>((m_ptLast.x() - point.x()) * 5);
     m_afDrag[1] = static_cast<float>((point.y() - m_ptLast.y()) * 5);
@@ -180,6 +186,7 @@ bool CVideoControl::event(QEvent* e) {
         return true;
       case msg::kRecordSaved:
       case msg::kScreenshotSaved:
+      case msg::kScreenshotFailed:
         PostWindowMessage(Owner(), m->msg(), m->wParam(), m->lParam());
         return true;
       default:

@@ -112,6 +112,8 @@ enum StringId : int {
   kStrModeSphere = 619,  // the six mode names follow in mode order
   kStrLanguage = 625,
   kStrViewModes = 626,
+  kStrExit = 627,
+  kStrPanoramaMarkingUnknown = 628,
   // The kit's own texts.
   kStrOk = 580,
   kStrSwitchLanguage = 581,
@@ -163,8 +165,14 @@ enum StringId : int {
   kStrSelectFilesTitle = 667,
   kStrMediaFilesFilter = 668,
   kStrAllFilesFilter = 669,
-  kStrConverterInputFilter = 670,
+  kStrOpenableFilesFilter = 670,  // the files the player and the converter open
   kStrVideoArea = 671,
+  kStrProbeTimedOut = 713,
+  kStrDamagedTable = 714,
+  kStrNestedTracks = 715,
+  kStrTooManyTracks = 716,
+  kStrScreenshotFailed = 717,
+  kStrRecordFailed = 718,
 };
 
 }  // namespace kuvo::ui

@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -15,6 +18,7 @@
 #include <QTimerEvent>
 #include <QWindow>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +26,7 @@
 #include "app/capture_names.h"
 #include "app/output_folder.h"
 #include "calibration/input_check.h"
+#include "calibration/panorama_marking.h"
 #include "calibration/picture_limits.h"
 #include "calibration/spherical_metadata.h"
 #include "render/opengl_render.h"
@@ -47,18 +52,12 @@ constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 597;
 constexpr int kCaptionHeight = 30;
 constexpr int kControlHeight = 55;
-constexpr int kBarsHeight = 85;  // caption strip and control strip together
 constexpr int kResizeBorder = 5;
 constexpr int kPanelStripEnd = 60;  // the strip below the caption that offers the panel
 constexpr int kTimeDisplayMs = 500;
 constexpr int kPanelHideMs = 3000;
 constexpr int kImageStepMs = 25;
 constexpr int kWheelNotch = 120;
-// Patterns are separated by spaces: the file dialog takes "*.jpg;*.bmp" as
-// one pattern that no file matches, and would list nothing.
-const char* const kOpenFilter =
-    "Files (*.jpg *.bmp *.rm *.rmvb *.flv *.f4v *.avi *.3gp *.mp4 *.wmv *.mpeg *.mpga *.asf *.dat *.mov)"
-    ";;All Files (*)";
 
 ConverterLauncher& Launcher() {
   static ConverterLauncher launcher;
@@ -182,6 +181,11 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
         m_barsTimer.stop();
       }
       break;
+    case msg::kVideoPointerMoved:
+      if (m_bMaximised) {
+        RevealBarsAt(m_pVideo->mapTo(this, QPoint(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()))));
+      }
+      break;
     case msg::kCaptionLeave:
     case msg::kControlBarHover:
       if (m_bMaximised) m_barsTimer.start(kBarsHideMs, this);
@@ -220,13 +224,13 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       break;
     case msg::kRecordStart:
       m_record.Start(m_player, playingOrPaused || (m_bImage && !m_strCurFile.isEmpty()), m_strCurFile,
-                     m_strOutputFolder);
+                     m_strOutputFolder, this);
       break;
     case msg::kRecordStop:
       m_record.Stop(m_player);
       break;
     case msg::kRecordSaved:
-      m_record.Report(this, m.wParam());
+      m_record.Report(this, m.wParam(), m_player.Renderer() ? m_player.Renderer()->RecordError() : std::string());
       break;
     case msg::kLeftButtonDown:
       HideFloatPanel();
@@ -236,6 +240,12 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
                        ui::LoadUiString(ui::kStrScreenshotSaved) + QStringLiteral(": ") +
                            QString::fromStdString(m_strScreenshotPath),
                        ui::LoadUiString(ui::kStrFinish));
+      break;
+    case msg::kScreenshotFailed:
+      if (COpenglRender* render = m_player.Renderer()) {
+        ui::UiMessageBox(this, ui::LoadUiString(ui::kStrScreenshotFailed)
+                                   .arg(QString::fromStdString(render->ScreenshotError())));
+      }
       break;
     case msg::kCommand:
       OnCommand(static_cast<uint32_t>(m.wParam()));
@@ -266,7 +276,6 @@ void CDevuvOvezazDlg::OnCommand(uint32_t command) {
       if (!m_strCurFile.isEmpty()) m_player.SetRotation(static_cast<int>(command - msg::kCmdRotateNone) * 90);
       break;
     default:
-      // The menu's other items have no effect.
       break;
   }
 }
@@ -291,6 +300,7 @@ void CDevuvOvezazDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
       m_pBottom->SetTotalTime(QString::fromStdString(ui::FormatClock(0)));
       m_pFloat->Reset();
       m_player.SetUpsideDown(m_pFloat->DirectionState());
+      m_pBottom->SetPhotoShown(false);
       update();
       break;
     }
@@ -331,8 +341,11 @@ void CDevuvOvezazDlg::SetOpenFileChooser(std::function<QStringList(QWidget* pare
 }
 
 std::unique_ptr<QFileDialog> CDevuvOvezazDlg::CreateOpenDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, QString(), QString(), QString::fromLatin1(kOpenFilter));
+  auto dialog = std::make_unique<QFileDialog>(parent);
   dialog->setObjectName(QStringLiteral("openFileDialog"));
+  // Only the kinds the player opens (MP4 and MOV videos, JPEG photos); any
+  // other file is there under "All Files", for a video with another name.
+  dialog->setNameFilters({ui::LoadUiString(ui::kStrOpenableFilesFilter), ui::LoadUiString(ui::kStrAllFilesFilter)});
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   return dialog;
@@ -374,6 +387,8 @@ void CDevuvOvezazDlg::DropFiles(const QStringList& files) {
 
 void CDevuvOvezazDlg::PlayPauseReopen() {
   if (m_strCurFile.isEmpty()) return;
+  // A photo shown has nothing to play; reopening it would only reset its view.
+  if (m_bImage && FileShown()) return;
   switch (m_player.State()) {
     case kStatePlaying:
       m_player.Pause();
@@ -397,7 +412,55 @@ void CDevuvOvezazDlg::PlayPauseReopen() {
   }
 }
 
+int CDevuvOvezazDlg::WaitForProbe(const CameraProbeTask& task) {
+  m_bProbing = true;
+  m_bProbeCancelled = false;
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  QElapsedTimer clock;
+  clock.start();
+  int result = 0;
+  while (!task.WaitFor(std::chrono::milliseconds(10))) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (m_bProbeCancelled) {
+      result = kProbeCancelled;
+      break;
+    }
+    if (clock.elapsed() >= kProbeTimeLimit.count()) {
+      result = kProbeTimedOut;
+      break;
+    }
+  }
+  QGuiApplication::restoreOverrideCursor();
+  m_bProbing = false;
+  return result;
+}
+
+QString CDevuvOvezazDlg::RefusalText() const {
+  const CameraProbe& probe = m_player.LastProbe();
+  switch (probe.structure.verdict) {
+    case Mp4Structure::kTableOverrun: return ui::LoadUiString(ui::kStrDamagedTable);
+    case Mp4Structure::kNestedTracks: return ui::LoadUiString(ui::kStrNestedTracks);
+    case Mp4Structure::kTooManyTracks: return ui::LoadUiString(ui::kStrTooManyTracks).arg(kMaxMp4Tracks);
+    case Mp4Structure::kPlausible: break;
+  }
+  if (!PictureSizeAllowed(probe.nWidth, probe.nHeight) && probe.nWidth > 0) {
+    return ui::LoadUiString(ui::kStrPictureTooLarge);
+  }
+  if (probe.nTableResult >= 1000) return ui::LoadUiString(711).arg(probe.nTableResult);
+  if (HasUnrecognisedPanoramaMarking(m_strCurFile.toUtf8().constData())) {
+    return ui::LoadUiString(ui::kStrPanoramaMarkingUnknown);
+  }
+  return ui::LoadUiString(ui::kStrNotQualified);
+}
+
 void CDevuvOvezazDlg::OpenCurrentFile() {
+  if (m_bProbing) {
+    // Re-entered from the events the wait lets through: the file being
+    // probed is given up, and this open runs once the wait has unwound.
+    m_bProbeCancelled = true;
+    m_bReopenAfterProbe = true;
+    return;
+  }
   const QString name = FileNameOf(m_strCurFile);
   if (!m_player.PlaybackReady()) {
     ui::UiMessageBox(this, QString::fromStdString(m_player.BindingProblems().Describe()));
@@ -408,18 +471,29 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
   // that was read can be "not captured by a qualified camera".
   int error = 0;
   const InputProblem problem = CheckInputFile(path.c_str(), &error);
-  const bool refused = problem != InputProblem::kNone || m_player.ProbeFile(m_bImage, path) != 0;
-  if (refused) {
+  const int probed = problem != InputProblem::kNone
+                         ? 1
+                         : m_player.ProbeFile(m_bImage, path, [this](const CameraProbeTask& task) {
+                             return WaitForProbe(task);
+                           });
+  if (probed == kProbeCancelled) {
+    if (m_bReopenAfterProbe) {
+      m_bReopenAfterProbe = false;
+      OpenCurrentFile();
+    }
+    return;
+  }
+  if (probed != 0) {
     // Stopped at once rather than by a posted request: the stop clears the
     // title, and the refused file's name has to stay.
     if (m_player.State() != kStateNothing) StopRequest();
     SetTitle(name);
     m_bRejected = true;
-    QString text = ui::LoadUiString(ui::kStrNotQualified);
+    QString text = RefusalText();
     if (problem != InputProblem::kNone) {
       text = ui::InputProblemText(problem, m_strCurFile, error);
-    } else if (!PictureSizeAllowed(m_player.FrameWidth(), m_player.FrameHeight()) && m_player.FrameWidth() > 0) {
-      text = ui::LoadUiString(ui::kStrPictureTooLarge);
+    } else if (probed == kProbeTimedOut) {
+      text = ui::LoadUiString(ui::kStrProbeTimedOut).arg(kProbeTimeLimit.count() / 1000);
     }
     ui::UiMessageBox(this, text);
     return;
@@ -431,9 +505,12 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     return;
   }
   m_pFloat->SetUpForFile(m_player.ViewModes(), m_bImage, m_player.StartMode());
+  m_pBottom->SetPhotoShown(m_bImage);
   if (m_bImage) {
     m_imageTimer.start(kImageStepMs, this);
   } else {
+    // A new video plays, whatever the last one was doing: Record is ready.
+    m_pFloat->SetRecordEnabled(true);
     m_player.Play();
     m_player.SetEventSink(&PostPlayerEventToOwner);
     m_timeTimer.start(kTimeDisplayMs, this);
@@ -490,9 +567,16 @@ void CDevuvOvezazDlg::PlaceFloatPanel() {
   m_pFloat->LayoutButtons();
 }
 
+void CDevuvOvezazDlg::RevealBarsAt(QPoint p) {
+  if (p.y() < kCaptionHeight) ShowBars(true, m_pBottom->isVisible());
+  if (p.y() > height() - kControlHeight) ShowBars(m_pCaption->isVisible(), true);
+}
+
 void CDevuvOvezazDlg::ShowBars(bool caption, bool control) {
+  if (m_pCaption->isHidden() == !caption && m_pBottom->isHidden() == !control) return;
   m_pCaption->setVisible(caption);
   m_pBottom->setVisible(control);
+  Layout();
 }
 
 void CDevuvOvezazDlg::timerEvent(QTimerEvent* e) {
@@ -576,7 +660,11 @@ void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
       PostWindowMessage(this, msg::kToggleMaximised);
       break;
     case Qt::Key_Escape:
-      if (m_bMaximised) PostWindowMessage(this, msg::kToggleMaximised);
+      if (m_bProbing) {
+        m_bProbeCancelled = true;
+      } else if (m_bMaximised) {
+        PostWindowMessage(this, msg::kToggleMaximised);
+      }
       break;
     case Qt::Key_Period:
       PostWindowMessage(this, msg::kNextFrame);
@@ -599,8 +687,12 @@ void CDevuvOvezazDlg::Layout() {
   const int w = width();
   const int h = height();
   m_pCaption->setGeometry(1, 1, w - 2, kCaptionHeight);
-  m_pVideo->setGeometry(0, kCaptionHeight, w, h - kBarsHeight);
   m_pBottom->setGeometry(1, h - kControlHeight - 1, w - 2, kControlHeight);
+  // The picture takes the strips of the bars the full screen has hidden
+  // (the video surface is a window of its own: a bar cannot lie over it).
+  const int top = m_pCaption->isHidden() ? 0 : kCaptionHeight;
+  const int bottom = m_pBottom->isHidden() ? h : h - kControlHeight;
+  m_pVideo->setGeometry(0, top, w, bottom - top);
   if (m_pFloat->isVisible()) PlaceFloatPanel();
 }
 
@@ -643,9 +735,10 @@ void CDevuvOvezazDlg::BuildMenu() {
     m_pMenu = menu;
   }
   m_pMenu->clear();
-  static_cast<CMyMenu*>(m_pMenu)->AppendStandardItems();
-  QAction* language = m_pMenu->addAction(ui::LoadUiString(ui::kStrLanguage));
-  language->setData(msg::kCmdLanguage);
+  // Only the items that act, in the interface language.
+  const std::pair<int, uint32_t> items[] = {
+      {ui::kStrOpenFile, msg::kCmdOpenFile}, {ui::kStrExit, msg::kCmdExit}, {ui::kStrLanguage, msg::kCmdLanguage}};
+  for (const auto& [text, command] : items) m_pMenu->addAction(ui::LoadUiString(text))->setData(command);
 }
 
 void CDevuvOvezazDlg::OpenLanguageDialog() {
@@ -687,6 +780,13 @@ void CDevuvOvezazDlg::paintEvent(QPaintEvent*) {
   m_player.Redraw();
 }
 
+void CDevuvOvezazDlg::contextMenuEvent(QContextMenuEvent* e) {
+  // A right click anywhere in the window (the bars pass theirs on), with or
+  // without a file; the video surface sends its own.
+  OnCommand(msg::kCmdPopupMenu);
+  e->accept();
+}
+
 void CDevuvOvezazDlg::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) {
     const Qt::Edges edges = ResizeEdgesAt(e->position().toPoint());
@@ -710,10 +810,7 @@ void CDevuvOvezazDlg::mouseMoveEvent(QMouseEvent* e) {
   } else {
     unsetCursor();
   }
-  if (m_bMaximised) {
-    if (p.y() < kCaptionHeight) ShowBars(true, m_pBottom->isVisible());
-    if (p.y() > height() - kControlHeight) ShowBars(m_pCaption->isVisible(), true);
-  }
+  if (m_bMaximised) RevealBarsAt(p);
   if (p.y() >= kCaptionHeight && p.y() < kPanelStripEnd && m_pCaption->isVisible() && !m_bConverterOpen &&
       !m_pFloat->isVisible() && !m_bImage) {
     PostWindowMessage(this, msg::kShowPanel);
@@ -735,6 +832,8 @@ void CDevuvOvezazDlg::dropEvent(QDropEvent* e) {
 }
 
 void CDevuvOvezazDlg::closeEvent(QCloseEvent* e) {
+  m_bProbeCancelled = true;
+  m_bReopenAfterProbe = false;
   m_timeTimer.stop();
   m_barsTimer.stop();
   m_panelTimer.stop();

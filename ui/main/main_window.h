@@ -84,6 +84,7 @@ class CDevuvOvezazDlg : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
@@ -98,6 +99,12 @@ class CDevuvOvezazDlg : public QWidget {
   void OpenFlow();
   // Steps 3 to 6 of opening: probe, open, play or show.
   void OpenCurrentFile();
+  // Waits for the probe of the file being opened with the window's events
+  // flowing (it can be moved, redrawn, closed); Esc, closing or another
+  // open cancel it. 0 when it answered, kProbeTimedOut or kProbeCancelled.
+  int WaitForProbe(const CameraProbeTask& task);
+  // The reason a probed file is refused, in the interface language.
+  QString RefusalText() const;
   void DropFiles(const QStringList& files);
   void StopRequest();
   void ToggleMaximised();
@@ -107,6 +114,9 @@ class CDevuvOvezazDlg : public QWidget {
   void HideFloatPanel();
   void PlaceFloatPanel();
   void ShowBars(bool caption, bool control);
+  // Full screen: the pointer near the top or the bottom edge (window
+  // coordinates) brings that bar back.
+  void RevealBarsAt(QPoint point);
   void BuildMenu();
   void OpenLanguageDialog();
   void TurnByKey(float yawDegrees, float pitchDegrees);
@@ -131,6 +141,11 @@ class CDevuvOvezazDlg : public QWidget {
   bool m_bMaximised = false;
   QRect m_rcNormal;  // the window's place before the full screen
   bool m_bConverterOpen = false;
+  // UI thread: a probe is being waited for; it was cancelled; an open came
+  // meanwhile and runs once the wait has unwound.
+  bool m_bProbing = false;
+  bool m_bProbeCancelled = false;
+  bool m_bReopenAfterProbe = false;
   // Seek state: position updates from the engine are dropped while a stop
   // is under way.
   std::mutex m_seekLock;

@@ -12,7 +12,7 @@
 namespace kuvo {
 
 int CScreenRecordCommands::Start(CVlcPlayer& player, bool active, const QString& currentFile,
-                                 const std::string& outputFolder) {
+                                 const std::string& outputFolder, QWidget* parent) {
   if (m_bRecording) return -1;
   COpenglRender* render = player.Renderer();
   int result = -1;
@@ -24,6 +24,11 @@ int CScreenRecordCommands::Start(CVlcPlayer& player, bool active, const QString&
     const int64_t time = player.GetTime();
     result = render->StartRecord(currentFile.toStdString(), m_strPath,
                                  static_cast<uint32_t>(time > 0 ? time : 0));
+    // The user pressed Record: a recording that cannot start says why.
+    if (result != 0 && parent) {
+      ui::UiMessageBox(parent,
+                       ui::LoadUiString(ui::kStrRecordFailed).arg(QString::fromStdString(render->RecordError())));
+    }
   }
   SetRecording(result == 0);
   return result;
@@ -35,14 +40,16 @@ void CScreenRecordCommands::Stop(CVlcPlayer& player) {
   SetRecording(false);
 }
 
-void CScreenRecordCommands::Report(QWidget* parent, uintptr_t result) const {
+void CScreenRecordCommands::Report(QWidget* parent, uintptr_t result, const std::string& why) const {
   const int code = static_cast<int>(static_cast<int32_t>(result));
   if (code == 0) {
     ui::UiMessageBox(parent,
                      QStringLiteral("%1: %2").arg(ui::LoadUiString(501), QString::fromStdString(m_strPath)),
                      ui::LoadUiString(304));
   } else {
-    ui::UiMessageBox(parent, ui::LoadUiString(code == kRecordNothingRecorded ? 507 : 506));
+    QString text = ui::LoadUiString(code == kRecordNothingRecorded ? 507 : 506);
+    if (code != kRecordNothingRecorded && !why.empty()) text += QLatin1Char('\n') + QString::fromStdString(why);
+    ui::UiMessageBox(parent, text);
   }
 }
 

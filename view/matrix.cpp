@@ -1,4 +1,4 @@
-#include "render/matrix.h"
+#include "view/matrix.h"
 
 #include <cmath>
 #include <cstdio>
