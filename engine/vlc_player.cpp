@@ -36,6 +36,11 @@ void OnEngineEvent(const libvlc_event_t* event, void* data) {
     case libvlc_MediaPlayerPlaying:
       sink(player, PLAYER_PLAYING, 0, static_cast<int32_t>(player->GetLength()));
       break;
+    case libvlc_MediaPlayerVout:
+      // Only attached for the engine's own window, which shows pictures
+      // from its video output on.
+      if (event->u.media_player_vout.new_count > 0) player->NoteShowing(player->MediaNumber());
+      break;
     default:
       break;
   }
@@ -188,6 +193,7 @@ int CVlcPlayer::OpenVideo(const std::string& path) {
   strRecordOption.clear();
   bEngineRecording = 0;
   strPath = path;
+  nMediaNumber.fetch_add(1);
   pMedia = NewMedia(path, "");
   if (!pMedia) return 0;
   ReleaseMediaPlayer();
@@ -219,6 +225,7 @@ void CVlcPlayer::ConnectMediaPlayer() {
   table.libvlc_event_attach(events, libvlc_MediaPlayerEndReached, OnEngineEvent, this);
   table.libvlc_event_attach(events, libvlc_MediaPlayerPlaying, OnEngineEvent, this);
   table.libvlc_event_attach(events, libvlc_MediaPlayerPaused, OnEngineEvent, this);
+  if (bPlainVideo) table.libvlc_event_attach(events, libvlc_MediaPlayerVout, OnEngineEvent, this);
   table.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnEnginePosition, this);
 }
 

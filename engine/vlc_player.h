@@ -36,6 +36,7 @@ constexpr uint32_t PLAYER_END = msg::kPlayerEnd;
 constexpr uint32_t PLAYER_PAUSED = msg::kPlayerPaused;
 constexpr uint32_t PLAYER_PLAYING = msg::kPlayerPlaying;
 constexpr uint32_t PLAYER_POSITION = msg::kPlayerPositionChanged;
+constexpr uint32_t PLAYER_SHOWING = msg::kPlayerShowing;
 
 // Player states.
 enum PlayerState : int32_t {
@@ -61,6 +62,8 @@ struct FrameContext {
   uint32_t nBytes;  // nWidth x nHeight x 4
   uint8_t* pPixels;
   CVlcPlayer* pPlayer;
+  uint32_t nMedia;  // the player's MediaNumber() when the output opened
+  bool bShowing;    // a picture of this output was drawn
 };
 
 class CVlcPlayer {
@@ -150,6 +153,14 @@ class CVlcPlayer {
     nDisplayNs.fetch_add(nanoseconds, std::memory_order_relaxed);
     if (pfnFrameObserver) pfnFrameObserver(pObserverUser, pixels, width, height);
   }
+  // Counts the videos opened, so that news of one closed since (still on
+  // its way to the owner) can be told apart. Any thread.
+  uint32_t MediaNumber() const { return nMediaNumber.load(); }
+  // Engine threads: the first picture of the video numbered `media` is on
+  // screen.
+  void NoteShowing(uint32_t media) {
+    if (pfnEventSink) pfnEventSink(this, PLAYER_SHOWING, 0, static_cast<intptr_t>(media));
+  }
 
   // What the owner and tests read; user-interface thread unless noted.
   int32_t State() const { return nState.load(); }  // any thread
@@ -238,6 +249,7 @@ class CVlcPlayer {
   // thread, read on the video-output thread.
   std::atomic<int64_t> nDrawEveryPictureUntil{INT64_MAX};
   void DrawEveryPictureFor(int64_t nanoseconds);
+  std::atomic<uint32_t> nMediaNumber{0};  // written on the user-interface thread
   std::atomic<uint64_t> nFramesDrawn{0};
   std::atomic<uint64_t> nDisplayNs{0};
   FrameObserver pfnFrameObserver = nullptr;

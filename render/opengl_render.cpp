@@ -305,6 +305,9 @@ void COpenglRender::ReleaseGL() {
   bHasTexture = false;
   still = StillPicture{};
   nAllocWidth = nAllocHeight = 0;
+  // The next context has drawn nothing: its first picture is drawn in any
+  // case, even a paused video's with the view as it was.
+  nDrawnWidth = nDrawnHeight = 0;
   pContext->Release();
   bInitialised = false;
   nMode.store(-1);

@@ -95,6 +95,13 @@ void CTranscodePreviewDlg::Layout() {
 
 void CTranscodePreviewDlg::resizeEvent(QResizeEvent*) { Layout(); }
 
+void CTranscodePreviewDlg::paintEvent(QPaintEvent*) {
+  // The GL surface keeps whatever covered it until drawn again; a paused
+  // video is drawn at the engine's next showing of its picture.
+  const int state = m_player.nState;
+  if (state == kStatePlaying || state == kStatePaused) m_player.Redraw();
+}
+
 QString CTranscodePreviewDlg::StartText() const { return m_pStartText->text(); }
 QString CTranscodePreviewDlg::EndText() const { return m_pEndText->text(); }
 
@@ -107,6 +114,7 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
   if (!m_strPath.isEmpty()) PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, 0);
   m_strPath = path;
   m_bFirstPlay = true;
+  m_bStarted = m_bShowing = false;
   m_nLower = 0;
   m_nUpper = 100;
   m_nLength = kUnknownLength;
@@ -211,17 +219,22 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
     case PLAYER_PLAYING:
       m_positionTimer.start(kPositionTickMs, this);
       ShowPlayFace(true);
-      if (m_bFirstPlay) {
-        m_bFirstPlay = false;
+      if (m_bFirstPlay && !m_bStarted) {
+        m_bStarted = true;
         m_pPlay->setEnabled(true);
         if (lParam > 0) {
           m_nLength = lParam;
           m_nUpper = 100;
           m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(m_nLength)));
         }
-        // Stand on the first frame with the length known.
-        PostWindowMessage(this, msg::kPlayPause);
+        StandOnFirstPicture();
       }
+      break;
+    case PLAYER_SHOWING:
+      // A picture of a video closed since does not count.
+      if (static_cast<uint32_t>(lParam) != m_player.MediaNumber()) break;
+      m_bShowing = true;
+      StandOnFirstPicture();
       break;
     case PLAYER_PAUSED:
       ShowPlayFace(false);
@@ -235,6 +248,7 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
       if (lParam == msg::kNaturalEndParam) {
         // The end of the media: ready again at the lower bound.
         m_bFirstPlay = true;
+        m_bStarted = m_bShowing = false;
         PostWindowMessage(this, msg::kPlayPause);
         PostWindowMessage(this, msg::kSeek, 0, m_nLower);
       }
@@ -242,6 +256,12 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
     default:
       break;
   }
+}
+
+void CTranscodePreviewDlg::StandOnFirstPicture() {
+  if (!m_bFirstPlay || !m_bStarted || !m_bShowing) return;
+  m_bFirstPlay = false;
+  if (m_player.nState == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
 }
 
 void CTranscodePreviewDlg::OnPosition(int percent) {
