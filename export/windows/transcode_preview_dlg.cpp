@@ -98,7 +98,7 @@ void CTranscodePreviewDlg::resizeEvent(QResizeEvent*) { Layout(); }
 void CTranscodePreviewDlg::paintEvent(QPaintEvent*) {
   // The GL surface keeps whatever covered it until drawn again; a paused
   // video is drawn at the engine's next showing of its picture.
-  const int state = m_player.nState;
+  const int state = m_player.State();
   if (state == kStatePlaying || state == kStatePaused) m_player.Redraw();
 }
 
@@ -261,7 +261,7 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
 void CTranscodePreviewDlg::StandOnFirstPicture() {
   if (!m_bFirstPlay || !m_bStarted || !m_bShowing) return;
   m_bFirstPlay = false;
-  if (m_player.nState == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
+  if (m_player.State() == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
 }
 
 void CTranscodePreviewDlg::OnPosition(int percent) {

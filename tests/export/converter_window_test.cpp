@@ -400,7 +400,7 @@ TEST_F(ConverterWindow, PausedPreviewIsDrawnAgainWhenUncovered) {
     for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
   }
   EXPECT_LT(differing, after.width() * after.height() / 100);
-  EXPECT_EQ(preview->Player().nState, kStatePaused);
+  EXPECT_EQ(preview->Player().State(), kStatePaused);
 }
 
 // Screen readers and AT-SPI robots find every control by a name.
