@@ -9,6 +9,7 @@
 #include "ui/kit/kit_messages.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/slider_ctrl_ex.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/slider_volume.h"
 
 namespace kuvo {
@@ -161,6 +162,11 @@ TEST(VolumeSlider, PressAndDragSetTheLevelAndNotifyTheParent) {
   const QImage drawn = kittest::RenderWidget(slider);
   EXPECT_EQ(drawn.pixelColor(20, 11), QColor(13, 85, 231));
   EXPECT_EQ(drawn.pixelColor(70, 13), QColor(49, 55, 61));
+  // Disabled, the level is dim and no press moves it.
+  slider->setEnabled(false);
+  EXPECT_EQ(kittest::RenderWidget(slider).pixelColor(20, 11), ui::kLookDisabledText);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(70, 12));
+  EXPECT_EQ(slider->GetPos(), 40);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 
-#include "ui/kit/fonts.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/png_ids.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kit/strings.h"
@@ -50,7 +50,9 @@ CMyMenu::CMyMenu(QWidget* parent) : QMenu(parent) {
   auto* style = new MenuStyle;
   style->setParent(this);
   setStyle(style);
-  setFont(ui::KitFont(ui::KitFace::kSong, 12, 500));
+  // The text face of the windows: the Song face's serif Latin letters
+  // looked out of place beside them.
+  setFont(ui::KitTextFont());
   m_imgBackground = ui::LoadPngImage(png::kMenuBackground);
   setAccessibleName(ui::LoadUiString(ui::kStrMenu));
 }

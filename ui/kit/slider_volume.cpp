@@ -45,10 +45,15 @@ void CSliderVolume::paintEvent(QPaintEvent*) {
   ui::DrawPicture(painter, QRectF(rect()), m_imgBackground);
   painter.fillRect(QRect(kLeft, kTop, TrackWidth(), 3), ui::kLookTrack);
   const int level = LevelPixel();
-  painter.fillRect(QRect(kLeft, kTop, level - kLeft, 2), ui::kLookAccent);
-  const QImage& thumb = m_bPressed && !m_imgThumbPressed.isNull() ? m_imgThumbPressed
-                        : m_bHover && !m_imgThumbHover.isNull()   ? m_imgThumbHover
-                                                                  : m_imgThumb;
+  // Disabled (a photo has no sound): the level dims and the thumb fades, as
+  // the kit's disabled words do.
+  const bool enabled = isEnabled();
+  painter.fillRect(QRect(kLeft, kTop, level - kLeft, 2), enabled ? ui::kLookAccent : ui::kLookDisabledText);
+  const QImage& thumb = !enabled                                   ? m_imgThumb
+                        : m_bPressed && !m_imgThumbPressed.isNull() ? m_imgThumbPressed
+                        : m_bHover && !m_imgThumbHover.isNull()     ? m_imgThumbHover
+                                                                    : m_imgThumb;
+  if (!enabled) painter.setOpacity(0.4);
   const QSizeF size = ui::LogicalSize(thumb);
   ui::DrawPicture(painter, QRectF(QPointF(level - size.width() / 2, kTop + 1 - size.height() / 2), size), thumb);
 }

@@ -135,8 +135,6 @@ enum StringId : int {
   kStrVideoEndedEarly = 708,
   kStrOutputExists = 709,
   kStrOutputIsInput = 710,
-  kStrRecordUnusable = 711,
-  kStrOutputWriteFailed = 712,
   kStrRangeStart = 740,
   kStrRangeEnd = 741,
   kStrCannotJoin = 742,
