@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -290,6 +291,16 @@ void CVlcPlayer::SetPosition(int nPercent) {
   if (!pMediaPlayer) return;
   if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
+}
+
+void CVlcPlayer::SetTime(int64_t nMilliseconds) {
+  if (!pMediaPlayer) return;
+  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
+  // Through the position: the engine table binds no time setter.
+  const int64_t length = GetLength();
+  if (length <= 0) return;
+  const double fraction = std::clamp(static_cast<double>(nMilliseconds) / static_cast<double>(length), 0.0, 1.0);
+  table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(fraction));
 }
 
 int CVlcPlayer::IsPlaying() const { return pMediaPlayer ? table.libvlc_media_player_is_playing(pMediaPlayer) : 0; }

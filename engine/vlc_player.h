@@ -93,6 +93,7 @@ class CVlcPlayer {
   void SetVolume(int nVolume);  // 0 .. 80
   void SetMute(bool bMute);
   void SetPosition(int nPercent);  // 0 .. 100
+  void SetTime(int64_t nMilliseconds);
   int IsPlaying() const;
   int64_t GetTime() const;
   int64_t GetLength() const;

@@ -135,6 +135,10 @@ void CBOTTOMDLG::ToggleMute() {
 
 bool CBOTTOMDLG::event(QEvent* e) {
   if (const WindowMessage* m = AsWindowMessage(e)) {
+    if (m->msg() == msg::kSliderMark) {
+      Post(msg::kKeyMark, m->wParam(), m->lParam());
+      return true;
+    }
     if (m->msg() != msg::kHScroll) return false;
     const auto* slider = reinterpret_cast<const QObject*>(m->lParam());
     // The position the slider had when it posted.

@@ -99,6 +99,7 @@ CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
     m_pFloat->SetRecording(recording);
   });
   m_pFloat->hide();
+  m_pPaths = std::make_unique<CViewPathCommands>(this, m_player, m_pBottom->SeekBar(), m_pFloat);
 
   SetTitle(QString());
   ApplyLanguage();
@@ -201,9 +202,20 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       break;
     case msg::kFrameDrawn:
       if (playingOrPaused) {
+        m_pPaths->FollowStep();
         m_player.Refresh();
         ++m_nViewSteps;
       }
+      break;
+    case msg::kSetKey:
+      if (playingOrPaused && !m_bImage) m_pPaths->SetKeyNow();
+      break;
+    case msg::kPathMenu:
+      HideFloatPanel();
+      m_pPaths->ShowPathMenu(QCursor::pos());
+      break;
+    case msg::kKeyMark:
+      if (playingOrPaused) m_pPaths->OnMark(static_cast<int>(m.wParam()), m.lParam());
       break;
     case msg::kDrag:
     case msg::kFling:
@@ -301,6 +313,7 @@ void CDevuvOvezazDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
       m_pFloat->Reset();
       m_player.SetUpsideDown(m_pFloat->DirectionState());
       m_pBottom->SetPhotoShown(false);
+      m_pPaths->FileClosed();
       update();
       break;
     }
@@ -514,6 +527,7 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     m_player.Play();
     m_player.SetEventSink(&PostPlayerEventToOwner);
     m_timeTimer.start(kTimeDisplayMs, this);
+    m_pPaths->FileOpened(m_strCurFile);
   }
   m_pVideo->show();
   SetTitle(name);
@@ -583,6 +597,7 @@ void CDevuvOvezazDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_timeTimer.timerId()) {
     m_llShownTime = m_player.GetTime();
     m_pBottom->UpdateTimeDisplay(m_nCurPos, m_llShownTime);
+    m_pPaths->Tick();
   } else if (e->timerId() == m_barsTimer.timerId()) {
     if (!m_pFloat->isVisible()) {
       ShowBars(false, false);
@@ -668,6 +683,12 @@ void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_Period:
       PostWindowMessage(this, msg::kNextFrame);
+      break;
+    case Qt::Key_K:
+      PostWindowMessage(this, msg::kSetKey);
+      break;
+    case Qt::Key_Delete:
+      m_pPaths->DeleteSelectedKey();
       break;
     case Qt::Key_O:
       if (e->modifiers() & Qt::ControlModifier) {
