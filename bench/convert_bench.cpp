@@ -7,7 +7,7 @@
 //                                          decoder real work
 //   convert_bench stitch-only IN [SECONDS] decode + stitch every frame, no
 //                                          encoder, nothing written
-//   convert_bench reframe-only IN PATH.json WxH
+//   convert_bench reframe-only IN PATH.json WxH [SECONDS]
 //                                          decode + reframe every frame along
 //                                          the keyframe path, nothing written
 // Times and memory are measured from outside by the script.
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     }
     options.reframePath = kuvo::keyframes::WriteViewPath(path);
     if (std::sscanf(argv[4], "%dx%d", &options.width, &options.height) != 2) return 2;
+    if (argc >= 6) options.lengthUs = static_cast<int64_t>(std::atof(argv[5]) * 1e6);
     kuvo::convert::TranscodeSettings settings;
     settings.encode = false;
     kuvo::convert::JobControl control;
@@ -92,6 +93,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "reframe-only: result %d in %.2f s\n", r, s);
     return r == 0 ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN | reframe-only IN PATH WxH\n");
+  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN [SECONDS] | reframe-only IN PATH WxH [SECONDS]\n");
   return 2;
 }

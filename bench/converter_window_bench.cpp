@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   converter.Preset(QString::fromStdString(clip), false);
   CTranscodePreviewDlg* preview = converter.Preview();
   if (!WaitFor([&] { return preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
-                            preview->Player().nState == kStatePaused; }, 60000)) {
+                            preview->Player().State() == kStatePaused; }, 60000)) {
     std::fprintf(stderr, "the preview never stood paused on the clip\n");
     return 1;
   }

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     const std::string path = argv[i];
     int w = 0, h = 0;
     mediainfo::QueryFrameSize(path, false, &w, &h);
-    const Result bare = RunEngineOnly(player.table, path);
+    const Result bare = RunEngineOnly(player.Engine(), path);
     const Result full = RunFramePath(player, path);
     const double bareFps = bare.frames / bare.seconds;
     const double fullFps = full.frames / full.seconds;

@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
   }
 
   QTest::mouseClick(window.ControlBar()->PlayButton(), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return window.Player().nState == kStatePaused; }, 5000)) return 1;
+  if (!QTest::qWaitFor([&] { return window.Player().State() == kStatePaused; }, 5000)) return 1;
   QTest::qWait(2000);  // the engine settles on the paused picture
   const Idle paused = MeasureIdle(window, seconds);
 
   QTest::mouseClick(window.ControlBar()->StopButton(), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return window.Player().nState == kStateStopped; }, 10000)) return 1;
+  if (!QTest::qWaitFor([&] { return window.Player().State() == kStateStopped; }, 10000)) return 1;
   QTest::qWait(2000);
   const double closed = ResidentMb();
 

@@ -19,6 +19,7 @@
 #include "cli/video_batch.h"
 #include "export/job_arguments.h"
 #include "export/output_name.h"
+#include "stitch/quarter_turn.h"
 
 namespace kuvo::cli {
 namespace {
@@ -68,11 +69,10 @@ int RunConvert(int argc, char** argv) {
         } else if (a.Is("--json")) {
           json = true;
         } else if (a.Takes("--rotation", &v)) {
-          if (v != "0" && v != "90" && v != "180" && v != "270") {
+          if (!ParseQuarterTurn(v, &settings.rotation)) {
             std::fprintf(stderr, "kuvo-cli convert: rotation must be 0, 90, 180 or 270\n");
             return 2;
           }
-          settings.rotation = std::atoi(v.c_str());
         } else if (a.Takes("--quality", &v)) {
           if (v == "low") {
             settings.quality = exporter::Quality::kLow;

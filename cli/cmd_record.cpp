@@ -179,7 +179,7 @@ int RunRecord(int argc, char** argv) {
   if (o.start > 0) {
     const int64_t startMs = static_cast<int64_t>(o.start * 1000);
     if (length > 0 && startMs >= length) return Fail(o.input, "--start is past the end of the file");
-    if (length > 0) player.table.libvlc_media_player_set_position(player.pMediaPlayer, float(double(startMs) / length));
+    player.SeekTo(startMs);
     Wait([&] { return std::llabs(player.GetTime() - startMs) < 300 || g_ended.load(); }, 10000);
   }
   const int mode = o.view.mode >= 0 ? o.view.mode : render.ShownMode();

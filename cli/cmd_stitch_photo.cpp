@@ -15,6 +15,7 @@
 #include "cli/photo_batch.h"
 #include "jpeg/jpeg_codec.h"
 #include "stitch/lattice_cache.h"
+#include "stitch/quarter_turn.h"
 #include "stitch/stitch_jpeg.h"
 
 namespace kuvo::cli {
@@ -59,8 +60,7 @@ int RunStitchPhoto(int argc, char** argv) {
         } else if (a.Is("--overwrite")) {
           overwrite = true;
         } else if (a.Takes("--rotation", &v)) {
-          if (v != "0" && v != "90" && v != "180" && v != "270") return Usage("rotation must be 0, 90, 180 or 270");
-          rotation = std::atoi(v.c_str());
+          if (!ParseQuarterTurn(v, &rotation)) return Usage("rotation must be 0, 90, 180 or 270");
         } else if (a.Takes("--quality", &v)) {
           if (v == "low") qualityMode = 0;
           else if (v == "medium") qualityMode = 1;

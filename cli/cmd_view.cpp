@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/file_acceptance.h"
@@ -21,6 +22,7 @@
 #include "cli/first_video_frame.h"
 #include "cli/view_options.h"
 #include "cli/window_commands.h"
+#include "engine/picture_files.h"
 #include "platform/safe_output.h"
 #include "render/opengl_render.h"
 
@@ -161,16 +163,22 @@ int RunView(int argc, char** argv) {
 
   QWindow window;
   window.resize(o.view.width, o.view.height);
-  COpenglRender render(&window);
+  COpenglRender render(&window, RenderHooks{{}, {}, &WriteScreenshotFile});
   if (render.NGLMajor() < 2) return Fail(o.input, "the OpenGL driver does not offer OpenGL 2.0");
   render.BuildModels(source.cameraType, source.width, source.height, source.tableA.data(),
                      source.tableB.data());
   render.SetMode(o.view.mode);
   const int init = render.InitShader();
-  if (init != 0) return Fail(o.input, "the renderer could not start (code " + std::to_string(init) + ")");
+  if (init != 0) {
+    return Fail(o.input, "the renderer could not start (" + CodeText(init, DescribeInitShaderResult(init)) + ")");
+  }
   if (source.photo) {
-    const int loaded = render.LoadImageFile(o.input);
-    if (loaded != 0) return Fail(o.input, "the picture did not load (code " + std::to_string(loaded) + ")");
+    StillPicture picture;
+    const int loaded = LoadStillPicture(o.input, &picture);
+    if (loaded != 0) {
+      return Fail(o.input, "the picture did not load (" + CodeText(loaded, DescribeStillPictureResult(loaded)) + ")");
+    }
+    render.SetStillImage(std::move(picture));
   } else {
     render.SetVideoFrame(source.width, source.height);
   }

@@ -22,4 +22,9 @@ struct Command {
 bool RegisterCommand(const Command& command);
 const std::vector<Command>& Commands();
 
+// How a command names a result code: "code N: what it means".
+inline std::string CodeText(int code, const char* meaning) {
+  return "code " + std::to_string(code) + ": " + meaning;
+}
+
 }  // namespace kuvo::cli

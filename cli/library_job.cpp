@@ -108,6 +108,13 @@ StopSignalGuard::~StopSignalGuard() {
 
 int StopSignalGuard::Seen() { return gStopSignal.load(); }
 
+void StopSignalGuard::HoldLateSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int sig : kStopSignals) sigaddset(&stops, sig);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
 WatchedJob WatchLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job,
                            const std::function<void(float percent)>& tick) {
   // Any of these stops the job the way the window's Stop button does: the
@@ -142,7 +149,11 @@ int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
     draw = [&](float percent) {
       DrawProgress(percent, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
+  // Held across the report too: the finished file is in place before the
+  // path is printed, and a signal in between would end us by default.
+  const StopSignalGuard signals;
   const WatchedJob watched = WatchLibraryJob(table, std::move(job), draw);
+  StopSignalGuard::HoldLateSignals();
   if (!watched.started) {
     std::fprintf(stderr, "kuvo-cli: the conversion library is not available\n");
     return 1;

@@ -24,10 +24,6 @@ bool BindConversionLibrary(engine::EngineTable* table);
 
 exporter::ConversionCalls ConversionCallsOf(const engine::EngineTable& table);
 
-// Runs the job on the converter's job worker and waits. Returns the process
-// exit status: 0 (the output path is printed last), 1 on failure (with the
-// library's result), 3 when the output was written but the input ended
-// early (the path is printed too), 128 + the signal when a signal stopped it.
 // The library's result in words.
 const char* ResultText(int result);
 
@@ -42,6 +38,10 @@ class StopSignalGuard {
   StopSignalGuard& operator=(const StopSignalGuard&) = delete;
   // The first stop signal since the outermost guard was made, or 0.
   static int Seen();
+  // Once the outcome is settled and reported, a stop signal arriving before
+  // the process exits must not turn a finished job into a killed one: the
+  // stop signals stay blocked from here on, so they never arrive.
+  static void HoldLateSignals();
 
  private:
   bool m_outer;
@@ -60,6 +60,10 @@ struct WatchedJob {
 WatchedJob WatchLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job,
                            const std::function<void(float percent)>& tick);
 
+// Runs the job on the converter's job worker and waits. Returns the process
+// exit status: 0 (the output path is printed last), 1 on failure (with the
+// library's result), 3 when the output was written but the input ended
+// early (the path is printed too), 128 + the signal when a signal stopped it.
 int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job);
 
 }  // namespace kuvo::cli

@@ -149,6 +149,7 @@ int ConvertVideoBatch(const std::string& outputDir, const std::vector<std::strin
     });
   }
   progress.Finish();
+  StopSignalGuard::HoldLateSignals();
 
   std::vector<BatchFailure> failures;
   size_t converted = 0, cut = 0;

@@ -17,6 +17,7 @@ extern "C" {
 #include "convert/rescale.h"
 #include "convert/stream_copy.h"
 #include "convert/transcode_job.h"
+#include "stitch/quarter_turn.h"
 
 #define KUVO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,7 +39,7 @@ KUVO_EXPORT int32_t synth_trans(int32_t argc, char** argv, int32_t rotation, int
     std::fprintf(stderr, "libconvert: %s\n", error.c_str());
     return KUVO_CONVERT_ERR_ARGUMENTS;
   }
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) {
+  if (!kuvo::IsQuarterTurn(rotation)) {
     std::fprintf(stderr, "libconvert: rotation %d is not 0, 90, 180 or 270\n", rotation);
     return KUVO_CONVERT_ERR_ARGUMENTS;
   }

@@ -60,9 +60,9 @@ std::string AvErrorText(int error) {
   return text;
 }
 
-InputFile::~InputFile() { avformat_close_input(&ctx_); }
+MediaInput::~MediaInput() { avformat_close_input(&ctx_); }
 
-int InputFile::Open(const std::string& path, JobControl* control) {
+int MediaInput::Open(const std::string& path, JobControl* control) {
   if (access(path.c_str(), R_OK) != 0) return KUVO_CONVERT_ERR_INPUT;
   ctx_ = avformat_alloc_context();
   if (!ctx_) return KUVO_CONVERT_ERR_NO_MEMORY;
@@ -86,7 +86,7 @@ int InputFile::Open(const std::string& path, JobControl* control) {
   return 0;
 }
 
-int InputFile::BestStream(AVMediaType type) const {
+int MediaInput::BestStream(AVMediaType type) const {
   const int i = av_find_best_stream(ctx_, type, -1, -1, nullptr, 0);
   return i < 0 ? -1 : i;
 }
@@ -121,7 +121,7 @@ constexpr int kIoBufferSize = 1 << 16;
 
 }  // namespace
 
-OutputFile::~OutputFile() {
+MediaOutput::~MediaOutput() {
   if (io_) {
     av_freep(&io_->buffer);
     avio_context_free(&io_);
@@ -133,7 +133,7 @@ OutputFile::~OutputFile() {
   // safe_ removes the temporary file unless it was committed.
 }
 
-int OutputFile::Prepare(const std::string& path, JobControl* control, const OutputOptions& rules) {
+int MediaOutput::Prepare(const std::string& path, JobControl* control, const OutputOptions& rules) {
   path_ = path;
   rules_ = rules;
   if (avformat_alloc_output_context2(&ctx_, nullptr, "mp4", nullptr) < 0 || !ctx_) {
@@ -146,9 +146,9 @@ int OutputFile::Prepare(const std::string& path, JobControl* control, const Outp
   return 0;
 }
 
-AVStream* OutputFile::AddStream() { return avformat_new_stream(ctx_, nullptr); }
+AVStream* MediaOutput::AddStream() { return avformat_new_stream(ctx_, nullptr); }
 
-int OutputFile::Begin() {
+int MediaOutput::Begin() {
   const OutputStatus status = safe_.Open(path_, rules_);
   if (status != OutputStatus::kOk) {
     std::fprintf(stderr, "libconvert: %s\n", safe_.Describe(status).c_str());
@@ -173,7 +173,7 @@ int OutputFile::Begin() {
   return 0;
 }
 
-int OutputFile::Write(AVPacket* packet) {
+int MediaOutput::Write(AVPacket* packet) {
   const int r = av_interleaved_write_frame(ctx_, packet);
   if (r < 0) {
     std::fprintf(stderr, "libconvert: writing %s failed: %s\n", path_.c_str(), AvErrorText(r).c_str());
@@ -182,7 +182,7 @@ int OutputFile::Write(AVPacket* packet) {
   return 0;
 }
 
-int OutputFile::Finish() {
+int MediaOutput::Finish() {
   int r = av_write_trailer(ctx_);
   avio_flush(io_);
   if (io_->error < 0 && r >= 0) r = io_->error;
@@ -194,7 +194,7 @@ int OutputFile::Finish() {
   return 0;
 }
 
-int OutputFile::Commit() {
+int MediaOutput::Commit() {
   if (!finished_) return KUVO_CONVERT_ERR_WRITE;
   const OutputStatus status = safe_.Commit();
   if (status == OutputStatus::kOk) return 0;

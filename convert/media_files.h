@@ -24,12 +24,12 @@ extern "C" {
 
 namespace kuvo::convert {
 
-class InputFile {
+class MediaInput {
  public:
-  InputFile() = default;
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
+  MediaInput() = default;
+  ~MediaInput();
+  MediaInput(const MediaInput&) = delete;
+  MediaInput& operator=(const MediaInput&) = delete;
 
   // 0, KUVO_CONVERT_ERR_INPUT or KUVO_CONVERT_ERR_STOPPED.
   int Open(const std::string& path, JobControl* control);
@@ -41,12 +41,12 @@ class InputFile {
   AVFormatContext* ctx_ = nullptr;
 };
 
-class OutputFile {
+class MediaOutput {
  public:
-  OutputFile() = default;
-  ~OutputFile();  // a file not Commit()ted is removed
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  MediaOutput() = default;
+  ~MediaOutput();  // a file not Commit()ted is removed
+  MediaOutput(const MediaOutput&) = delete;
+  MediaOutput& operator=(const MediaOutput&) = delete;
 
   // Prepares the muxer; streams are added by the caller, then Begin().
   // `rules` say what the output must not be (the job's inputs) and whether

@@ -30,7 +30,7 @@ struct Packet {
 };
 
 struct Source {
-  InputFile file;
+  MediaInput file;
   int video = -1;
   int audio = -1;
 };
@@ -125,7 +125,7 @@ int RunMerge(const JobOptions& options, JobControl* control) {
     allStitched = allStitched && IsMarkedStitched(files[i]);
   }
 
-  OutputFile out;
+  MediaOutput out;
   std::vector<std::string> inputs = files;
   inputs.push_back(options.input);  // the list file is not written over either
   if ((r = out.Prepare(options.output, control, OutputRules(options, inputs)))) return r;

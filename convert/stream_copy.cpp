@@ -18,14 +18,14 @@ struct PacketHolder {
 }  // namespace
 
 int RunStreamCopy(const JobOptions& options, JobControl* control) {
-  InputFile in;
+  MediaInput in;
   int r = in.Open(options.input, control);
   if (r) return r;
   AVFormatContext* ic = in.ctx();
   int videoIndex = -1, audioIndex = -1;
   if (!PickCopyStreams(ic, &videoIndex, &audioIndex)) return KUVO_CONVERT_ERR_INPUT;
 
-  OutputFile out;
+  MediaOutput out;
   if ((r = out.Prepare(options.output, control, OutputRules(options, {options.input})))) return r;
   AVStream* outVideo = nullptr;
   AVStream* outAudio = nullptr;

@@ -84,7 +84,7 @@ class Pipeline {
   }
 
   int Setup(AVCodecContext* decoder, AVCodecContext* encoder, FrameStitcher* stitcher, FrameReframer* reframer,
-            OutputFile* out, AVStream* outVideo, int outWidth, int outHeight) {
+            MediaOutput* out, AVStream* outVideo, int outWidth, int outHeight) {
     decoder_ = decoder;
     encoder_ = encoder;
     stitcher_ = stitcher;
@@ -364,7 +364,7 @@ class Pipeline {
   FrameStitcher* stitcher_ = nullptr;
   FrameReframer* reframer_ = nullptr;
   int64_t startUs_ = 0;  // the range's start in the source
-  OutputFile* out_ = nullptr;
+  MediaOutput* out_ = nullptr;
   AVStream* outVideo_ = nullptr;
   int outWidth_ = 0, outHeight_ = 0;
   AVRational videoTimeBase_{1, 1};
@@ -428,7 +428,7 @@ int OpenEncoder(const EncoderSettings& e, bool highQuality, int width, int heigh
 
 int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, JobControl* control) {
   const HugePagesOff hugePagesOff;
-  InputFile in;
+  MediaInput in;
   int r = in.Open(options.input, control);
   if (r) return r;
   AVFormatContext* ic = in.ctx();
@@ -476,7 +476,7 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
       options.encoder.frameRateNum ? AVRational{options.encoder.frameRateNum, options.encoder.frameRateDen}
                                    : AVRational{0, 1};
 
-  OutputFile out;
+  MediaOutput out;
   CodecContext enc;
   AVStream* outVideo = nullptr;
   AVStream* outAudio = nullptr;

@@ -41,7 +41,7 @@ unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, 
   auto* context = new (std::nothrow) FrameContext{};
   if (!context) return 0;
   *opaque = context;
-  const FrameSize size = FitFrameToPicture({*width, *height}, player->nWidth, player->nHeight);
+  const FrameSize size = FitFrameToPicture({*width, *height}, player->FrameWidth(), player->FrameHeight());
   // A frame beyond the program's limit is refused before its buffer is
   // sized (width x height x 4 would not even fit the 32-bit count).
   if (!PictureSizeAllowed(size.width, size.height)) {
@@ -52,6 +52,7 @@ unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, 
   }
   context->pRender = render;
   context->pPlayer = player;
+  context->nMedia = player->MediaNumber();
   context->nWidth = size.width;
   context->nHeight = size.height;
   context->nBytes = static_cast<size_t>(size.width) * size.height * 4;
@@ -103,6 +104,10 @@ void Display(void* opaque, void*) {
   const auto spent = std::chrono::steady_clock::now() - start;
   context->pPlayer->NoteFrameDrawn(context->pPixels, context->nWidth, context->nHeight,
                                    std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+  if (!context->bShowing) {
+    context->bShowing = true;
+    context->pPlayer->NoteShowing(context->nMedia);
+  }
 }
 
 }  // namespace

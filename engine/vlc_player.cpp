@@ -10,6 +10,7 @@
 
 #include "engine/engine_file_names.h"
 #include "engine/frame_path.h"
+#include "engine/picture_files.h"
 #include "platform/folders.h"
 #include "platform/freed_memory.h"
 #include "platform/messages.h"
@@ -24,7 +25,7 @@ namespace {
 
 void OnEngineEvent(const libvlc_event_t* event, void* data) {
   auto* player = static_cast<CVlcPlayer*>(data);
-  const PlayerEventSink sink = player->pfnEventSink;
+  const PlayerEventSink sink = player->EventSink();
   if (!sink) return;
   switch (event->type) {
     case libvlc_MediaPlayerEndReached:
@@ -36,6 +37,11 @@ void OnEngineEvent(const libvlc_event_t* event, void* data) {
     case libvlc_MediaPlayerPlaying:
       sink(player, PLAYER_PLAYING, 0, static_cast<int32_t>(player->GetLength()));
       break;
+    case libvlc_MediaPlayerVout:
+      // Only attached for the engine's own window, which shows pictures
+      // from its video output on.
+      if (event->u.media_player_vout.new_count > 0) player->NoteShowing(player->MediaNumber());
+      break;
     default:
       break;
   }
@@ -43,7 +49,7 @@ void OnEngineEvent(const libvlc_event_t* event, void* data) {
 
 void OnEnginePosition(const libvlc_event_t* event, void* data) {
   auto* player = static_cast<CVlcPlayer*>(data);
-  if (const PlayerEventSink sink = player->pfnEventSink) {
+  if (const PlayerEventSink sink = player->EventSink()) {
     const int position = static_cast<int>(event->u.media_player_position_changed.new_position * 100);
     sink(player, PLAYER_POSITION, static_cast<uintptr_t>(position), 0);
   }
@@ -119,8 +125,27 @@ void CVlcPlayer::CreateRenderer() {
     converter.Load(engine::LibraryNames().convert);
     return std::unique_ptr<IFrameRecorder>(new (std::nothrow) ScreenRecordEncoder(std::move(converter)));
   };
+  // What the renderer did reaches the video window as its messages.
+  QObject* receiver = nullptr;
+  if (hVideoWnd) receiver = hVideoWnd->Receiver() ? hVideoWnd->Receiver() : hVideoWnd->Surface();
+  auto notify = [receiver](RenderEvent event, int value) {
+    switch (event) {
+      case RenderEvent::kFrameDrawn:
+        PostWindowMessage(receiver, msg::kFrameDrawn);
+        break;
+      case RenderEvent::kScreenshotSaved:
+        PostWindowMessage(receiver, msg::kScreenshotSaved);
+        break;
+      case RenderEvent::kScreenshotFailed:
+        PostWindowMessage(receiver, msg::kScreenshotFailed);
+        break;
+      case RenderEvent::kRecordSaved:
+        PostWindowMessage(receiver, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(value)));
+        break;
+    }
+  };
   pRender = std::make_unique<COpenglRender>(hVideoWnd ? hVideoWnd->Surface() : nullptr,
-                                            hVideoWnd ? hVideoWnd->Receiver() : nullptr, recorders);
+                                            RenderHooks{notify, recorders, &WriteScreenshotFile});
 }
 
 int CVlcPlayer::OpenStillImage(const std::string& path) {
@@ -132,9 +157,11 @@ int CVlcPlayer::OpenStillImage(const std::string& path) {
     pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
     pRender->InitShader();
     pRender->SetMode(nStartMode);
-    requests = ViewRequests();
-    requests.fZoomFov = CurrentFov();
-    return pRender->LoadImageFile(path.c_str()) == 0 ? 1 : 0;
+    pRender->ClearViewInput();
+    StillPicture picture;
+    if (LoadStillPicture(path.c_str(), &picture) != 0) return 0;
+    pRender->SetStillImage(std::move(picture));
+    return 1;
   }
   if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
   QImage image;
@@ -167,6 +194,7 @@ int CVlcPlayer::OpenVideo(const std::string& path) {
   strRecordOption.clear();
   bEngineRecording = 0;
   strPath = path;
+  nMediaNumber.fetch_add(1);
   pMedia = NewMedia(path, "");
   if (!pMedia) return 0;
   ReleaseMediaPlayer();
@@ -179,9 +207,8 @@ int CVlcPlayer::OpenVideo(const std::string& path) {
     if (!hVideoWnd || !hVideoWnd->AskPlainDisplay()) return 0;
   } else {
     pRender->BuildModels(nCameraType, nWidth, nHeight, pTableA.get(), pTableB.get());
-    requests = ViewRequests();
     pRender->SetMode(nStartMode);
-    requests.fZoomFov = CurrentFov();
+    pRender->ClearViewInput();
   }
   ConnectMediaPlayer();
   nState = kStateOpened;
@@ -199,6 +226,7 @@ void CVlcPlayer::ConnectMediaPlayer() {
   table.libvlc_event_attach(events, libvlc_MediaPlayerEndReached, OnEngineEvent, this);
   table.libvlc_event_attach(events, libvlc_MediaPlayerPlaying, OnEngineEvent, this);
   table.libvlc_event_attach(events, libvlc_MediaPlayerPaused, OnEngineEvent, this);
+  if (bPlainVideo) table.libvlc_event_attach(events, libvlc_MediaPlayerVout, OnEngineEvent, this);
   table.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnEnginePosition, this);
 }
 
@@ -293,13 +321,13 @@ void CVlcPlayer::SetPosition(int nPercent) {
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
 }
 
-void CVlcPlayer::SetTime(int64_t nMilliseconds) {
-  if (!pMediaPlayer) return;
-  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
-  // Through the position: the engine table binds no time setter.
+void CVlcPlayer::SeekTo(int64_t ms) {
   const int64_t length = GetLength();
-  if (length <= 0) return;
-  const double fraction = std::clamp(static_cast<double>(nMilliseconds) / static_cast<double>(length), 0.0, 1.0);
+  if (!pMediaPlayer || length <= 0) return;
+  // A paused picture moved by a seek is a new one to draw.
+  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
+  const double fraction = std::clamp(static_cast<double>(ms) / static_cast<double>(length), 0.0, 1.0);
+  // Through the position: the engine table binds no time setter.
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(fraction));
 }
 

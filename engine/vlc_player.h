@@ -36,6 +36,7 @@ constexpr uint32_t PLAYER_END = msg::kPlayerEnd;
 constexpr uint32_t PLAYER_PAUSED = msg::kPlayerPaused;
 constexpr uint32_t PLAYER_PLAYING = msg::kPlayerPlaying;
 constexpr uint32_t PLAYER_POSITION = msg::kPlayerPositionChanged;
+constexpr uint32_t PLAYER_SHOWING = msg::kPlayerShowing;
 
 // Player states.
 enum PlayerState : int32_t {
@@ -61,6 +62,8 @@ struct FrameContext {
   uint32_t nBytes;  // nWidth x nHeight x 4
   uint8_t* pPixels;
   CVlcPlayer* pPlayer;
+  uint32_t nMedia;  // the player's MediaNumber() when the output opened
+  bool bShowing;    // a picture of this output was drawn
 };
 
 class CVlcPlayer {
@@ -93,7 +96,6 @@ class CVlcPlayer {
   void SetVolume(int nVolume);  // 0 .. 80
   void SetMute(bool bMute);
   void SetPosition(int nPercent);  // 0 .. 100
-  void SetTime(int64_t nMilliseconds);
   int IsPlaying() const;
   int64_t GetTime() const;
   int64_t GetLength() const;
@@ -151,21 +153,56 @@ class CVlcPlayer {
     nDisplayNs.fetch_add(nanoseconds, std::memory_order_relaxed);
     if (pfnFrameObserver) pfnFrameObserver(pObserverUser, pixels, width, height);
   }
+  // Counts the videos opened, so that news of one closed since (still on
+  // its way to the owner) can be told apart. Any thread.
+  uint32_t MediaNumber() const { return nMediaNumber.load(); }
+  // Engine threads: the first picture of the video numbered `media` is on
+  // screen.
+  void NoteShowing(uint32_t media) {
+    if (pfnEventSink) pfnEventSink(this, PLAYER_SHOWING, 0, static_cast<intptr_t>(media));
+  }
 
-  // Engine table and binding report.
+  // What the owner and tests read; user-interface thread unless noted.
+  int32_t State() const { return nState.load(); }  // any thread
+  // The driver's OpenGL major version, probed once at construction.
+  int32_t GLLevel() const { return nGLLevel; }
+  bool IsImageMode() const { return bImageMode != 0; }
+  // Of the file probed last: camera type, frame size, the mode it starts
+  // in and the modes it is offered in.
+  int32_t CameraType() const { return nCameraType; }
+  int32_t FrameWidth() const { return nWidth; }
+  int32_t FrameHeight() const { return nHeight; }
+  int32_t StartMode() const { return nStartMode; }
+  ViewModeSet ViewModes() const { return eViewModes; }
+  bool IsEngineRecording() const { return bEngineRecording != 0; }
+  // The engine's entry points and its instance (kept from file to file).
+  const engine::EngineTable& Engine() const { return table; }
+  libvlc_instance_t* EngineInstance() const { return pInstance; }
+  // Moves the playing media to `ms` (nothing before the length is known).
+  void SeekTo(int64_t ms);
+  // Engine threads: the sink events go to.
+  PlayerEventSink EventSink() const { return pfnEventSink; }
+
+ private:
+  friend struct FramePath;
+
+  // Set at construction, read-only afterwards: any thread may read them.
   engine::EngineTable table;
   engine::BindingReport report;
+  int32_t nGLLevel = 0;
+  // Set by the owner before a file opens. The engine's event thread reads
+  // the sink while media plays.
+  IVideoWindow* hVideoWnd = nullptr;
+  PlayerEventSink pfnEventSink = nullptr;
+
+  // User-interface thread. ProbeFile writes the camera type, frame size and
+  // lens tables; the engine's format callback also reads the frame size, on
+  // its video-output thread, when a video starts.
   std::unique_ptr<mediainfo::Handle> hMediaInfo;
-  std::atomic<int32_t> nState{kStateNothing};
   libvlc_instance_t* pInstance = nullptr;
   libvlc_media_player_t* pMediaPlayer = nullptr;
   libvlc_media_t* pMedia = nullptr;
-  IVideoWindow* hVideoWnd = nullptr;
-  int32_t nGLLevel = 0;
   std::unique_ptr<COpenglRender> pRender;
-  // Zoom, drag and fling requests of the user, applied by Refresh. The
-  // zoom value also holds the current field of view after each open.
-  ViewRequests requests;
   int32_t bImageMode = 0;
   int32_t nCameraType = 0;
   int32_t nWidth = 0;
@@ -176,15 +213,14 @@ class CVlcPlayer {
   // The view modes the last probed file is offered in.
   ViewModeSet eViewModes = ViewModeSet::kNone;
   QImage imgPlain;
-  PlayerEventSink pfnEventSink = nullptr;
   int32_t bEngineRecording = 0;
 
- private:
+  // Written on the user-interface thread, read on any.
+  std::atomic<int32_t> nState{kStateNothing};
+
   void CreateRenderer();
   int OpenStillImage(const std::string& path);
   int OpenVideo(const std::string& path);
-  // Current mesh's field of view, or the renderer's fallback.
-  float CurrentFov() const;
   // Diagonal of the video window in pixels.
   float VideoDiagonal() const;
   void ReleaseMediaPlayer();
@@ -213,6 +249,7 @@ class CVlcPlayer {
   // thread, read on the video-output thread.
   std::atomic<int64_t> nDrawEveryPictureUntil{INT64_MAX};
   void DrawEveryPictureFor(int64_t nanoseconds);
+  std::atomic<uint32_t> nMediaNumber{0};  // written on the user-interface thread
   std::atomic<uint64_t> nFramesDrawn{0};
   std::atomic<uint64_t> nDisplayNs{0};
   FrameObserver pfnFrameObserver = nullptr;

@@ -8,8 +8,6 @@
 
 namespace kuvo {
 
-float CVlcPlayer::CurrentFov() const { return pRender ? pRender->CurrentFov() : 90.0f; }
-
 float CVlcPlayer::VideoDiagonal() const {
   QWindow* surface = hVideoWnd ? hVideoWnd->Surface() : nullptr;
   if (!surface) return 0.0f;
@@ -19,15 +17,12 @@ float CVlcPlayer::VideoDiagonal() const {
 }
 
 void CVlcPlayer::ResetView() {
-  requests.bDrag = requests.bFling = false;
-  requests.fDragDx = requests.fDragDy = requests.fFlingVx = requests.fFlingVy = 0.0f;
-  if (pRender) pRender->RequestReset(requests);
-  requests.fZoomFov = CurrentFov();
+  if (pRender) pRender->ResetView();
 }
 
 void CVlcPlayer::Refresh() {
   if (!pRender) return;
-  pRender->ApplyViewInput(requests, VideoDiagonal());
+  pRender->ApplyPendingViewInput(VideoDiagonal());
   // A plain still image is painted by the video area itself.
   if (bImageMode && pRender->NGLMajor() >= 2) pRender->RedrawStillIfMoved();
 }
@@ -36,33 +31,23 @@ void CVlcPlayer::Redraw() {
   if (!pRender) return;
   // A paused video's picture is drawn again at the engine's next showing.
   if (!bImageMode) pRender->RequestRedraw();
-  pRender->ApplyViewInput(requests, VideoDiagonal());
+  pRender->ApplyPendingViewInput(VideoDiagonal());
   if (bImageMode && pRender->NGLMajor() >= 2) pRender->RenderFrame(nullptr);
 }
 
 void CVlcPlayer::SetZoom(int nDirection) {
   if (nStartMode == kModeQuad || !pRender) return;
-  // Several notches between two frames each count: they build on the zoom
-  // still pending, not on the field of view the next frame will change.
-  const float from = requests.bZoom ? requests.fZoomFov : CurrentFov();
-  requests.fZoomFov = from + (nDirection >= 0 ? 10.0f : -10.0f);
-  requests.bZoom = true;
+  pRender->AddZoom(nDirection >= 0 ? 10.0f : -10.0f);
 }
 
 void CVlcPlayer::SetDrag(float dx, float dy) {
-  if (nStartMode == kModeQuad) return;
-  // Mouse moves come faster than frames: moves between two redraws add up
-  // instead of the last one replacing the others.
-  requests.fDragDx = requests.bDrag ? requests.fDragDx + dx : dx;
-  requests.fDragDy = requests.bDrag ? requests.fDragDy + dy : dy;
-  requests.bDrag = true;
+  if (nStartMode == kModeQuad || !pRender) return;
+  pRender->AddDrag(dx, dy);
 }
 
 void CVlcPlayer::SetFling(float vx, float vy) {
-  if (nStartMode == kModeQuad) return;
-  requests.fFlingVx = vx;
-  requests.fFlingVy = vy;
-  requests.bFling = true;
+  if (nStartMode == kModeQuad || !pRender) return;
+  pRender->SetFling(vx, vy);
 }
 
 void CVlcPlayer::SetViewMode(int nMode) {

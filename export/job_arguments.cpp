@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui/kit/time_text.h"
+
 namespace kuvo::exporter {
 
 TimeRange RangeFromPercent(int lowerPercent, int upperPercent, int64_t mediaLengthMs) {
@@ -20,17 +22,9 @@ TimeRange WidenShortRange(TimeRange range) {
   return range;
 }
 
-std::string FormatClock(int64_t ms) {
-  if (ms < 0) ms = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(ms / 3600000),
-                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
-  return text;
-}
-
 std::string FormatJobTime(int64_t ms) {
   if (ms < 0) ms = 0;
-  std::string text = FormatClock(ms);
+  std::string text = ui::FormatClock(ms);
   if (ms % 1000 != 0) {
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms % 1000));

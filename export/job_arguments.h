@@ -23,10 +23,7 @@ TimeRange RangeFromPercent(int lowerPercent, int upperPercent, int64_t mediaLeng
 // earlier (never before 0) and lasts one second longer.
 TimeRange WidenShortRange(TimeRange range);
 
-// "%02d:%02d:%02d" of hours, minutes and seconds (fractions dropped).
-std::string FormatClock(int64_t ms);
-
-// A time for the argument vector: FormatClock's text, with ".mmm" added
+// A time for the argument vector: ui::FormatClock's text, with ".mmm" added
 // when the time is not whole seconds. Whole seconds alone would cut up to a
 // second off the end of every range (a whole 2.9 s clip would give 2 s).
 std::string FormatJobTime(int64_t ms);

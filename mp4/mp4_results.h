@@ -16,6 +16,9 @@ enum Mp4Result : int32_t {
   kMp4EndOfTrack = 0x81002,  // reader: after the last sample of a track
 };
 
+// Plain words for a code, for messages and the command line.
+const char* DescribeMp4Result(int32_t code);
+
 // The 28-byte record that goes with every sample read or written. Times in
 // milliseconds; a duration of 0 lets the writer derive it from the next sample.
 struct Mp4SampleRecord {

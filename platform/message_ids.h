@@ -88,6 +88,8 @@ constexpr uint32_t kPlayerEnd = 0x4EA;
 constexpr uint32_t kPlayerPaused = 0x4EB;
 constexpr uint32_t kPlayerPlaying = 0x4EC;
 constexpr uint32_t kPlayerPositionChanged = 0x4ED;
+// The first picture of the opened media is on screen.
+constexpr uint32_t kPlayerShowing = 0x4EF;
 // lParam of the main window's own stop request.
 constexpr uint32_t kStopRequestParam = 0x4FB;
 // lParam of the trim preview's end-of-media event: play the range again.

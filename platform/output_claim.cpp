@@ -16,6 +16,8 @@ bool OutputNameClaim::Claim(const std::string& path) {
   const size_t slash = path.rfind('/');
   RemoveOutputLeftovers(slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash)));
   std::string marker = TemporaryTemplate(path);
+  // From the marker's creation until the placeholder is in the table.
+  const TemporaryFileWindow window;
   const int fd = mkostemp(marker.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // The placeholder's bits are those the output will keep when it is

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace kuvo {
@@ -80,6 +81,47 @@ namespace {
 struct sigaction gPrevious[NSIG];
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Set by a cleanup that is about to end the process; counts the threads
+// between creating a file and registering it. Each side writes its own
+// flag before reading the other's, so at least one of them sees the other.
+std::atomic<bool> gEnding{false};
+std::atomic<int> gOpenWindows{0};
+
+sigset_t CleanupSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCleanupSignals) sigaddset(&set, sig);
+  return set;
+}
+
+}  // namespace
+
+TemporaryFileWindow::TemporaryFileWindow() {
+  // Blocked here, so the cleanup never runs on a thread inside its window.
+  const sigset_t set = CleanupSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, &m_previousMask);
+  gOpenWindows.fetch_add(1);
+  if (gEnding.load()) {
+    gOpenWindows.fetch_sub(1);
+    for (;;) pause();  // the cleanup on another thread is ending the process
+  }
+}
+
+TemporaryFileWindow::~TemporaryFileWindow() {
+  gOpenWindows.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+}
+
+namespace {
+
+// Waits (signal-safely) for the other threads' windows to close; a thread
+// that never comes out is given up on after two seconds, and the next run's
+// sweep removes what it made.
+void WaitForOpenWindows() {
+  const struct timespec step = {0, 1000000};
+  for (int i = 0; i < 2000 && gOpenWindows.load() > 0; ++i) nanosleep(&step, nullptr);
+}
+
 void RemoveRegisteredTemporaries() {
   char copy[PATH_MAX];
   char claimed[PATH_MAX];
@@ -100,8 +142,13 @@ void RemoveRegisteredTemporaries() {
 
 void OnCleanupSignal(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  RemoveRegisteredTemporaries();
   const struct sigaction& previous = gPrevious[sig];
+  const bool ending = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
+  if (ending) {
+    gEnding.store(true);
+    WaitForOpenWindows();
+  }
+  RemoveRegisteredTemporaries();
   if (previous.sa_flags & SA_SIGINFO) {
     if (previous.sa_sigaction) previous.sa_sigaction(sig, info, context);
   } else if (previous.sa_handler == SIG_IGN) {
@@ -230,16 +277,19 @@ OutputStatus SafeOutput::Open(const std::string& finalPath, const OutputOptions&
 
   RemoveOutputLeftovers(folder);
   std::string temp = TemporaryTemplate(finalPath);
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(OutputStatus::kCannotCreate, errno);
-  m_fd = fd;
-  m_tempPath = temp;
-  m_slot = RegisterTemporary(temp, {}, 0, 0);
+  {
+    const TemporaryFileWindow window;
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(OutputStatus::kCannotCreate, errno);
+    m_fd = fd;
+    m_tempPath = temp;
+    m_slot = RegisterTemporary(temp, {}, 0, 0);
+  }
   // A file that is replaced keeps its permissions; a link that is replaced
   // says nothing about them (its target is not ours to copy).
   const bool keepMode = options.keepReplacedMode && exists && !S_ISLNK(link.st_mode);
   const unsigned mode = keepMode ? (existing.st_mode & 07777) : NewFileMode(options.mode);
-  if (fchmod(fd, mode) != 0) return Fail(OutputStatus::kCannotCreate, errno);
+  if (fchmod(m_fd, mode) != 0) return Fail(OutputStatus::kCannotCreate, errno);
   return OutputStatus::kOk;
 }
 

@@ -147,7 +147,7 @@ int ScreenRecordEncoder::OpenRecording(const char* source, const char* output) {
   try {
     m_thread = std::thread(&ScreenRecordEncoder::EncoderThread, this);
   } catch (const std::system_error&) {
-    return GiveUp(-1);
+    return GiveUp(kRecordThreadFailed);
   }
   m_open = true;
   return kMp4Ok;
@@ -169,9 +169,9 @@ int ScreenRecordEncoder::SetUpEncoder() {
   try {
     m_i420.assign(EncoderFrameSize(kOutWidth, kOutHeight), 0);
   } catch (const std::bad_alloc&) {
-    return -3;
+    return kRecordOutOfMemory;
   }
-  if (OpenEncoder(input, &m_encoder) != 0 || !m_encoder) return -4;
+  if (OpenEncoder(input, &m_encoder) != 0 || !m_encoder) return kRecordEncoderFailed;
   return kMp4Ok;
 }
 
@@ -416,20 +416,6 @@ int ScreenRecordEncoder::GiveUp(int rc) {
   NoteProblem(rc);
   ReleaseAll();
   return rc;
-}
-
-std::string DescribeRecordResult(int code) {
-  switch (code) {
-    case kMp4Ok: return "recorded";
-    case kRecordSourceUnreadable: return "the video being played cannot be read as an MP4 file";
-    case kRecordNoVideoTrack: return "the video being played has no picture track";
-    case kRecordNoConverter: return "the conversion library (libconvert.so) or its picture converter is missing";
-    case kRecordNothingRecorded: return "less than one picture was recorded";
-    case kMp4WriteFailed: return "the output file could not be written";
-    case kMp4OutOfMemory: return "out of memory";
-    default: break;
-  }
-  return "the H.264 encoder could not be set up (code " + std::to_string(code) + ")";
 }
 
 ScreenRecordStats ScreenRecordEncoder::Stats() const {

@@ -25,6 +25,7 @@
 #include "mp4/mp4_results.h"
 #include "platform/shared_library.h"
 #include "record/h264_encoder.h"
+#include "record/record_results.h"
 #include "render/frame_recorder.h"
 
 namespace kuvo {
@@ -32,18 +33,6 @@ namespace kuvo {
 class BufferedFileOutput;
 class Mp4SideFile;
 class Mp4Writer;
-
-// OpenRecording results besides 0 and the Mp4Result codes.
-enum ScreenRecordResult : int {
-  kRecordNoPath = -1,
-  kRecordSourceUnreadable = -2,
-  kRecordNoVideoTrack = 3,
-  kRecordNoConverter = -8,  // libconvert.so or rescale_csconvert is missing
-  kRecordNothingRecorded = -9,
-};
-
-// Plain words for an OpenRecording or CloseRecording result.
-std::string DescribeRecordResult(int code);
 
 class ScreenRecordEncoder final : public IFrameRecorder {
  public:
@@ -61,7 +50,8 @@ class ScreenRecordEncoder final : public IFrameRecorder {
   ScreenRecordEncoder& operator=(const ScreenRecordEncoder&) = delete;
 
   // 0; kRecordNoPath; kRecordSourceUnreadable; kRecordNoVideoTrack; an
-  // Mp4Result of the reader or writer; -1 .. -7 from the encoder set-up;
+  // Mp4Result of the reader or writer; kRecordOutOfMemory,
+  // kRecordEncoderFailed or kRecordThreadFailed from the encoder set-up;
   // kRecordNoConverter.
   int OpenRecording(const char* source, const char* output) override;
   bool HasAudio() const { return m_bAudio; }

@@ -67,7 +67,7 @@ struct ViewLattice::Impl {
     bool chroma = false;
     int width = 0, height = 0, columns = 0, rows = 0;
     std::vector<Sample> nodes;
-    std::vector<uint8_t> need[2];
+    std::vector<uint8_t> reads;  // per node: the lenses its own seam value reads (bit per lens)
     std::vector<int> exactCells;  // cell indices evaluated sample by sample
     std::vector<Sample> exactSamples;
     std::vector<int32_t> exactOf;  // per cell: first exact sample, or -1
@@ -222,26 +222,36 @@ struct ViewLattice::Impl {
       PlaneState* p;
       const int r = row(i, &p);
       for (int k = 0; k < p->columns; ++k) {
-        p->nodes[size_t(r) * p->columns + k] = At(LumaOf(k * kStep, *p), LumaOf(r * kStep, *p), p->chroma, dual ? 0 : 3);
+        const size_t n = size_t(r) * p->columns + k;
+        const Sample& s = p->nodes[n] =
+            At(LumaOf(k * kStep, *p), LumaOf(r * kStep, *p), p->chroma, dual ? 0 : 3);
+        if (!dual) continue;
+        int reads = 0;
+        if (s.hit) {
+          const double alpha = Alpha(s.seam);
+          if (alpha < 1) reads |= 1 << kLensA;
+          if (alpha > 0) reads |= 1 << kLensB;
+        }
+        p->reads[n] = uint8_t(reads);
       }
     };
+    if (dual) {
+      for (PlaneState* p : both) p->reads.resize(p->nodes.size());
+    }
     workers.Run(rows, node);
     if (dual) {
       auto lenses = [&](int i) {
         PlaneState* p;
         const int r = row(i, &p);
         for (int k = 0; k < p->columns; ++k) {
+          Sample& s = p->nodes[size_t(r) * p->columns + k];
+          if (!s.hit) continue;
           int need = 0;
           for (int nr = std::max(r - 1, 0); nr <= std::min(r + 1, p->rows - 1); ++nr)
             for (int nk = std::max(k - 1, 0); nk <= std::min(k + 1, p->columns - 1); ++nk) {
-              const Sample& s = p->nodes[size_t(nr) * p->columns + nk];
-              if (!s.hit) continue;
-              const double alpha = Alpha(s.seam);
-              if (alpha < 1) need |= 1 << kLensA;
-              if (alpha > 0) need |= 1 << kLensB;
+              need |= p->reads[size_t(nr) * p->columns + nk];
             }
-          Sample& s = p->nodes[size_t(r) * p->columns + k];
-          if (s.hit) Project(&s, p->chroma, need);
+          Project(&s, p->chroma, need);
         }
       };
       workers.Run(rows, lenses);
@@ -321,15 +331,37 @@ struct ViewLattice::Impl {
     plane.rowRuns.assign(1, 0);
     p.misses.clear();
     p.rowMisses.assign(1, 0);
-    const int cellsX = p.columns - 1;
+    const int cellsX = p.columns - 1, cellsInRow = (p.width + kStep - 1) / kStep;
+    // Per cell of the current cell row: the lens it is taken whole from, or
+    // kSampled. The same for the cell row's eight sample rows.
+    constexpr int kSampled = -1;
+    std::vector<int> wholeLens(static_cast<size_t>(cellsInRow));
     std::vector<stitch::LatticeRun> mixed;
     for (int y = 0; y < p.height; ++y) {
       const int r = y / kStep;
       const double t = double(y % kStep) / kStep;
+      if (y % kStep == 0) {
+        for (int k = 0; k < cellsInRow; ++k) {
+          int& lens = wholeLens[size_t(k)];
+          lens = kSampled;
+          if (p.exactOf[size_t(r) * cellsX + k] >= 0) continue;
+          if (kind == SourceKind::kPanorama) {
+            lens = 0;
+            continue;
+          }
+          const Sample& a = p.nodes[size_t(r) * p.columns + k];
+          const Sample& b = p.nodes[size_t(r) * p.columns + k + 1];
+          const Sample& c = p.nodes[size_t(r + 1) * p.columns + k];
+          const Sample& d = p.nodes[size_t(r + 1) * p.columns + k + 1];
+          const double lo = std::min({a.seam, b.seam, c.seam, d.seam}), hi = std::max({a.seam, b.seam, c.seam, d.seam});
+          if (Alpha(lo) <= 0) lens = kLensA;
+          else if (Alpha(hi) >= 1) lens = kLensB;
+        }
+      }
       mixed.clear();
       int runLens = -1, runStart = 0, mixStart = -1, missStart = -1;
       // One sample (or a whole cell) of lens `lens`, mixed with `w` (0: plain), seen or not.
-      auto put = [&](int x0, int x1, int lens, int w, bool hit) {
+      auto put = [&](int x0, int lens, int w, bool hit) {
         if (lens != runLens) {
           if (runLens >= 0) plane.runs.push_back({runStart, x0, runLens, -1});
           runLens = lens;
@@ -349,26 +381,19 @@ struct ViewLattice::Impl {
           p.misses.push_back({y, missStart, x0});
           missStart = -1;
         }
-        (void)x1;
       };
-      for (int k = 0; k * kStep < p.width; ++k) {
+      for (int k = 0; k < cellsInRow; ++k) {
         const int x0 = k * kStep, x1 = std::min(x0 + kStep, p.width);
+        if (const int lens = wholeLens[size_t(k)]; lens != kSampled) {
+          // Most cells carry on the run before them: nothing to note.
+          if (lens != runLens || mixStart >= 0 || missStart >= 0) put(x0, lens, 0, true);
+          continue;
+        }
         const int32_t exact = p.exactOf[size_t(r) * cellsX + k];
         const Sample& a = p.nodes[size_t(r) * p.columns + k];
         const Sample& b = p.nodes[size_t(r) * p.columns + k + 1];
         const Sample& c = p.nodes[size_t(r + 1) * p.columns + k];
         const Sample& d = p.nodes[size_t(r + 1) * p.columns + k + 1];
-        if (exact < 0) {
-          if (kind == SourceKind::kPanorama) {
-            put(x0, x1, 0, 0, true);
-            continue;
-          }
-          const double lo = std::min({a.seam, b.seam, c.seam, d.seam}), hi = std::max({a.seam, b.seam, c.seam, d.seam});
-          if (Alpha(lo) <= 0 || Alpha(hi) >= 1) {
-            put(x0, x1, Alpha(lo) <= 0 ? kLensA : kLensB, 0, true);
-            continue;
-          }
-        }
         for (int x = x0; x < x1; ++x) {
           double seam;
           bool hit = true;
@@ -381,15 +406,26 @@ struct ViewLattice::Impl {
             seam = (a.seam * (1 - u) + b.seam * u) * (1 - t) + (c.seam * (1 - u) + d.seam * u) * t;
           }
           if (kind == SourceKind::kPanorama || !hit) {
-            put(x, x + 1, 0, 0, hit);
+            put(x, 0, 0, hit);
             continue;
           }
           const double alpha = Alpha(seam);
-          const int w = alpha <= 0 || alpha >= 1 ? 0 : int(std::clamp(std::lround(alpha * 256), 1L, 255L));
-          put(x, x + 1, alpha >= 1 ? kLensB : kLensA, w, true);
+          if (alpha > 0 && alpha < 1) {
+            // std::lround for a positive value, without the library call.
+            const double scaled = alpha * 256;
+            const long whole = long(scaled);
+            const int w = int(std::clamp(whole + (scaled - double(whole) >= 0.5 ? 1L : 0L), 1L, 255L));
+            if (runLens == kLensA && mixStart >= 0 && missStart < 0) {
+              plane.weights.push_back(uint8_t(w));  // inside a mixed stretch
+            } else {
+              put(x, kLensA, w, true);
+            }
+            continue;
+          }
+          put(x, alpha >= 1 ? kLensB : kLensA, 0, true);
         }
       }
-      put(p.width, p.width, -2, 0, true);  // closes the open runs
+      put(p.width, -2, 0, true);  // closes the open runs
       plane.runs.insert(plane.runs.end(), mixed.begin(), mixed.end());
       plane.rowRuns.push_back(uint32_t(plane.runs.size()));
       p.rowMisses.push_back(uint32_t(p.misses.size()));

@@ -3,62 +3,19 @@
 // GLEW first: it must see the GL headers before anything else does.
 #include <GL/glew.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
-#include <QString>
 #include <QWindow>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "jpeg/bgra_jpeg.h"
-#include "platform/messages.h"
-#include "platform/safe_output.h"
 #include "render/gl_window_context.h"
 #include "render/shader_sources.h"
 
 namespace kuvo {
-
-namespace {
-
-constexpr int32_t kScreenshotQuality = 95;
-
-// Writes a read-back frame (rows bottom first) as `path`: JPEG through the
-// program's codec, any other extension through Qt's writer for it. The
-// picture appears under its name only once complete. Returns "" or why not.
-std::string WriteScreenshot(const QImage& bottomUp, const std::string& path, bool replaceExisting) {
-  const QString suffix = QFileInfo(QString::fromUtf8(path.c_str())).suffix().toLower();
-  const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-  if (!jpeg && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
-    return path + ": no picture format has the extension \"" + suffix.toStdString() + "\" (use .jpg or .png)";
-  }
-  SafeOutput out;
-  OutputOptions options;
-  options.replaceExisting = replaceExisting;
-  if (const OutputStatus status = out.Open(path, options); status != OutputStatus::kOk) return out.Describe(status);
-  bool written;
-  if (jpeg) {
-    written = jpeg::WriteBgraJpeg(out.Stream(), bottomUp.constBits(), bottomUp.width(), bottomUp.height(),
-                                  static_cast<int32_t>(bottomUp.bytesPerLine()), true, kScreenshotQuality) == 0;
-  } else {
-    QFile file;
-    written = file.open(out.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
-              bottomUp.mirrored(false, true).save(&file, suffix.toLatin1().constData()) && file.flush();
-  }
-  const OutputStatus status = written ? out.Commit() : OutputStatus::kWriteFailed;
-  if (status == OutputStatus::kOk) return {};
-  if (!written && out.lastError() == 0) return "writing " + path + " failed: the picture could not be encoded";
-  return out.Describe(status);
-}
-
-}  // namespace
 
 namespace {
 
@@ -99,8 +56,18 @@ GLuint Compile(GLenum type, const char* source, const char* format, int* name) {
 
 }  // namespace
 
-COpenglRender::COpenglRender(QWindow* pWindow, QObject* notify, FrameRecorderFactory recorders)
-    : hWnd(pWindow), pNotify(notify ? notify : pWindow), makeRecorder(std::move(recorders)) {
+const char* DescribeInitShaderResult(int code) {
+  switch (code) {
+    case 0: return "ready";
+    case 1: return "the driver lacks OpenGL 2.0";
+    case -1: return "GLEW could not load the OpenGL entry points";
+    case -2: return "a shader did not build";
+    default: return "an unknown result";
+  }
+}
+
+COpenglRender::COpenglRender(QWindow* pWindow, RenderHooks hooksGiven)
+    : hWnd(pWindow), hooks(std::move(hooksGiven)) {
   pContext = std::make_unique<CGlWindowContext>(hWnd);
   // Probe the driver once with a throw-away context.
   if (pContext->Create()) nGLMajor = MajorVersion(glGetString(GL_VERSION));
@@ -123,7 +90,7 @@ int COpenglRender::StartRecord(const std::string& source, const std::string& out
     pCapture = {};
     return code;
   };
-  if (makeRecorder) pEncoder = makeRecorder();
+  if (hooks.recorders) pEncoder = hooks.recorders();
   if (!pEncoder) {
     strRecordError = "no recorder can be made (out of memory, or none was given)";
     return release(-4);
@@ -149,7 +116,7 @@ void COpenglRender::FinishRecording() {
   lastRecordStats = pEncoder->Stats();
   pEncoder.reset();
   pCapture = {};
-  PostWindowMessage(pNotify, msg::kRecordSaved, static_cast<uintptr_t>(static_cast<uint32_t>(rc)));
+  Notify(RenderEvent::kRecordSaved, rc);
 }
 
 void COpenglRender::StopRecord() {
@@ -210,6 +177,36 @@ void COpenglRender::ApplyViewInput(ViewRequests& requests, float fDiagonal) {
 void COpenglRender::RequestReset(ViewRequests& requests) {
   std::lock_guard lock(viewLock);
   if (CShapeModel* m = pCurModel.load()) kuvo::RequestReset(*m, requests);
+}
+
+void COpenglRender::ClearViewInput() {
+  pendingInput = ViewRequests();
+  pendingInput.fZoomFov = CurrentFov();
+}
+
+void COpenglRender::AddZoom(float fStep) {
+  const float from = pendingInput.bZoom ? pendingInput.fZoomFov : CurrentFov();
+  pendingInput.fZoomFov = from + fStep;
+  pendingInput.bZoom = true;
+}
+
+void COpenglRender::AddDrag(float dx, float dy) {
+  pendingInput.fDragDx = pendingInput.bDrag ? pendingInput.fDragDx + dx : dx;
+  pendingInput.fDragDy = pendingInput.bDrag ? pendingInput.fDragDy + dy : dy;
+  pendingInput.bDrag = true;
+}
+
+void COpenglRender::SetFling(float vx, float vy) {
+  pendingInput.fFlingVx = vx;
+  pendingInput.fFlingVy = vy;
+  pendingInput.bFling = true;
+}
+
+void COpenglRender::ResetView() {
+  pendingInput.bDrag = pendingInput.bFling = false;
+  pendingInput.fDragDx = pendingInput.fDragDy = pendingInput.fFlingVx = pendingInput.fFlingVy = 0.0f;
+  RequestReset(pendingInput);
+  pendingInput.fZoomFov = CurrentFov();
 }
 
 float COpenglRender::CurrentFov() {
@@ -314,9 +311,11 @@ void COpenglRender::ReleaseGL() {
   // The texture goes with the context, and a still picture's pixels with
   // it: the next file loads its own.
   bHasTexture = false;
-  pImage.reset();
-  nImageBytes = 0;
+  still = StillPicture{};
   nAllocWidth = nAllocHeight = 0;
+  // The next context has drawn nothing: its first picture is drawn in any
+  // case, even a paused video's with the view as it was.
+  nDrawnWidth = nDrawnHeight = 0;
   pContext->Release();
   bInitialised = false;
   nMode.store(-1);
@@ -328,31 +327,15 @@ void COpenglRender::SetVideoFrame(int nWidth, int nHeight) {
   bVideo = true;
 }
 
-int COpenglRender::LoadImageFile(const char* pPath) {
-  if (!pPath) return -1;
-  QImage image(QString::fromUtf8(pPath));
-  if (image.isNull()) {
-    std::printf("load file[%s] failed.\n", pPath);
-    return -2;
-  }
-  // BGR, rows padded to 4 bytes, top row first: what GL unpacks by default.
-  image = image.convertToFormat(QImage::Format_BGR888);
-  if (image.isNull()) return -3;
-  const size_t bytes = static_cast<size_t>(image.bytesPerLine()) * image.height();
-  pImage.reset();
-  nImageBytes = 0;
-  pImage.reset(new (std::nothrow) uint8_t[bytes]);
-  if (!pImage) return -3;
-  std::memcpy(pImage.get(), image.constBits(), bytes);
-  nImageBytes = bytes;
-  nTexWidth = image.width();
-  nTexHeight = image.height();
+void COpenglRender::SetStillImage(StillPicture picture) {
+  still = std::move(picture);
+  nTexWidth = still.nWidth;
+  nTexHeight = still.nHeight;
   bVideo = false;
-  return 0;
 }
 
 void COpenglRender::UploadFrame(const void* pPixels) {
-  const void* source = bVideo ? pPixels : pImage.get();
+  const void* source = bVideo ? pPixels : still.pixels.get();
   if (!source) return;
   const GLenum format = bVideo ? GL_BGRA : GL_BGR;
   const GLint internalFormat = bVideo ? GL_RGBA8 : GL_RGB;
@@ -449,7 +432,7 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
     stepped = m != nullptr;
     if (m) UpdateMatrices(*m, shown);
   }
-  if (stepped) PostNotification(msg::kFrameDrawn);
+  if (stepped) Notify(RenderEvent::kFrameDrawn);
   // A picture whose view stands still is not drawn again: the window keeps
   // showing the last frame and the idle player costs nothing.
   const bool moved = resized || switched || bUVChanged || upsideDown != bDrawnUpsideDown ||
@@ -529,12 +512,14 @@ void COpenglRender::PrepareVideoFrame() {
 
 void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
   if (!bShotRequest.load() || !hWnd || nWidth <= 0 || nHeight <= 0) return;
-  // BGRA bytes are a little-endian 0xAARRGGBB word; alpha is not meaningful
-  // (the blending shader writes 0), so the picture is read as opaque RGB.
-  QImage frame(nWidth, nHeight, QImage::Format_RGB32);
-  if (frame.isNull()) return;  // out of memory: keep the request for the next frame
+  std::vector<uint8_t> shot;
+  try {
+    shot.resize(static_cast<size_t>(nWidth) * 4 * static_cast<size_t>(nHeight));
+  } catch (const std::bad_alloc&) {
+    return;  // keep the request for the next frame
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, frame.bits());
+  glReadPixels(0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, shot.data());
   std::string path;
   bool replace = false;
   {
@@ -545,13 +530,15 @@ void COpenglRender::ScreenshotStep(int nWidth, int nHeight) {
     replace = bShotReplace;
     bShotRequest.store(false);
   }
-  std::string error = WriteScreenshot(frame, path, replace);
+  const ReadBackPicture picture{shot.data(), nWidth, nHeight, nWidth * 4};
+  std::string error =
+      hooks.screenshots ? hooks.screenshots(picture, path, replace) : path + ": no one writes screenshots here";
   const bool saved = error.empty();
   {
     std::lock_guard lock(shotLock);
     strShotError = std::move(error);
   }
-  PostNotification(saved ? msg::kScreenshotSaved : msg::kScreenshotFailed);
+  Notify(saved ? RenderEvent::kScreenshotSaved : RenderEvent::kScreenshotFailed);
 }
 
 void COpenglRender::RecordStep(int nWidth, int nHeight) {
@@ -573,6 +560,8 @@ void COpenglRender::RecordStep(int nWidth, int nHeight) {
   pEncoder->PushFrame(pCapture.data(), nWidth, nHeight, true);
 }
 
-void COpenglRender::PostNotification(uint32_t nMsg) { PostWindowMessage(pNotify, nMsg); }
+void COpenglRender::Notify(RenderEvent event, int value) {
+  if (hooks.notify) hooks.notify(event, value);
+}
 
 }  // namespace kuvo

@@ -9,10 +9,8 @@
 //      window (a QWindow; embed it with QWidget::createWindowContainer;
 //      without one, null, nothing is ever drawn). The
 //      constructor probes the driver: NGLMajor() < 2 means no OpenGL 2.0 and
-//      nothing will ever be drawn. Notifications (kFrameDrawn after every view
-//      step, kScreenshotSaved or kScreenshotFailed) are posted to `pNotify`,
-//      by default the window. `recorders` makes the recorder of each screen
-//      recording; without it StartRecord refuses.
+//      nothing will ever be drawn. The hooks say where its news go and how
+//      recordings and screenshots are written (RenderHooks).
 //   2. Per opened file, while nothing draws: BuildModels(camera type, frame
 //      size, lens tables), then SetMode.
 //   3. On the thread that will draw (the engine's video-output thread for
@@ -20,7 +18,7 @@
 //      it creates the GL context there and keeps it current on that thread.
 //      Video: SetVideoFrame(width, height) once the frame size is known,
 //      then RenderFrame(bgraPixels) per frame (32-bit BGRA, top row first).
-//      Still: LoadImageFile(path), then RenderFrame(nullptr) per redraw.
+//      Still: SetStillImage(picture), then RenderFrame(nullptr) per redraw.
 //   4. On the same drawing thread call ReleaseGL() when it stops drawing (the
 //      engine's cleanup callback, or before the next file). The context is
 //      then current nowhere and gone; the next InitShader, on any thread,
@@ -30,6 +28,7 @@
 // CurrentFov are safe; the camera state is shared under one lock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,36 +38,92 @@
 #include "render/frame_recorder.h"
 #include "render/view_modes.h"
 
-class QObject;
 class QWindow;
 
 namespace kuvo {
 
 class CGlWindowContext;
 
+// What the renderer tells its owner, in the order it happens.
+enum class RenderEvent {
+  kFrameDrawn,       // the view was stepped for a frame (once per drawn frame)
+  kScreenshotSaved,  // the requested screenshot was written
+  kScreenshotFailed,  // it was not (ScreenshotError says why)
+  kRecordSaved,      // a recording ended; the value is 0 when its file is complete, else the recorder's code
+};
+// Called on the thread that draws (kFrameDrawn, the screenshot's) or that
+// stops the recording (kRecordSaved): it must only hand the news on.
+using RenderNotify = std::function<void(RenderEvent event, int value)>;
+
+// A still picture to show: 24-bit BGR rows padded to 4 bytes, top row first.
+struct StillPicture {
+  std::unique_ptr<uint8_t[]> pixels;
+  size_t nBytes = 0;
+  int nWidth = 0;
+  int nHeight = 0;
+};
+
+// A drawn picture as read back: 32-bit BGRX rows of nStride bytes, the last
+// row first.
+struct ReadBackPicture {
+  const uint8_t* pPixels = nullptr;
+  int nWidth = 0;
+  int nHeight = 0;
+  int nStride = 0;
+};
+// Writes a screenshot as `path`, replacing a file of that name only when
+// asked; returns "" or why it could not.
+using ScreenshotWriter =
+    std::function<std::string(const ReadBackPicture& picture, const std::string& path, bool replaceExisting)>;
+
+// What the renderer's owner gives it. Each may be empty: no news, no
+// recording (StartRecord refuses), no screenshot (each request fails).
+struct RenderHooks {
+  RenderNotify notify;
+  FrameRecorderFactory recorders;
+  ScreenshotWriter screenshots;
+};
+
+// Plain words for a result of InitShader.
+const char* DescribeInitShaderResult(int code);
+
 class COpenglRender {
  public:
-  explicit COpenglRender(QWindow* pWindow, QObject* pNotify = nullptr, FrameRecorderFactory recorders = {});
+  explicit COpenglRender(QWindow* pWindow, RenderHooks hooks = {});
   ~COpenglRender();
   COpenglRender(const COpenglRender&) = delete;
   COpenglRender& operator=(const COpenglRender&) = delete;
 
   // User-interface thread, while no frame is drawn.
   void BuildModels(int nCamera, int nWidth, int nHeight, const float* pTableA, const float* pTableB);
-  // 0, -1 null path, -2 the file did not load, -3 out of memory.
-  int LoadImageFile(const char* pPath);
+  // From now on frames show this still picture.
+  void SetStillImage(StillPicture picture);
 
   // User-interface thread, any time.
   void SetMode(int nMode);
   void SetUpsideDown(bool bValue);
   // The next drawn frame is written to `path` (its extension picks the
-  // format) through a SafeOutput: an existing file is replaced only when
-  // asked. kScreenshotSaved or kScreenshotFailed is posted afterwards.
+  // format) by the hooks' writer: an existing file is replaced only when
+  // asked. kScreenshotSaved or kScreenshotFailed is reported afterwards.
   void RequestScreenshot(const std::string& path, bool replaceExisting = false);
   // Why the last screenshot failed ("" after one that was written).
   std::string ScreenshotError();
   void ApplyViewInput(ViewRequests& requests, float fDiagonal);
   void RequestReset(ViewRequests& requests);
+  // The user's view input, collected between two redraws and applied by
+  // ApplyPendingViewInput. Only the user-interface thread touches it.
+  // Nothing pending; a zoom starts from the current field of view.
+  void ClearViewInput();
+  // Zoom steps between two frames build on the zoom still pending, not on
+  // the field of view the next frame will change.
+  void AddZoom(float fStep);
+  // Mouse moves come faster than frames: moves between two redraws add up.
+  void AddDrag(float dx, float dy);
+  void SetFling(float vx, float vy);
+  void ApplyPendingViewInput(float fDiagonal) { ApplyViewInput(pendingInput, fDiagonal); }
+  // Drops drag and fling, points the camera back at its start.
+  void ResetView();
+  const ViewRequests& PendingViewInput() const { return pendingInput; }
   // Field of view a zoom request starts from.
   float CurrentFov();
   // Points the camera of a mode directly, for views chosen from outside:
@@ -117,8 +172,8 @@ class COpenglRender {
   // what the system said (a read-only folder, a full disk) or what went
   // wrong; empty after a success.
   std::string RecordError();
-  // Finishes the file and posts kRecordSaved with wParam 0 when it is
-  // complete, else the recorder's failure code. Nothing when not recording.
+  // Finishes the file and reports kRecordSaved with 0 when it is complete,
+  // else the recorder's failure code. Nothing when not recording.
   void StopRecord();
   bool IsRecording();
   // Pictures handed to the encoder, dropped by it and written, of the
@@ -143,15 +198,17 @@ class COpenglRender {
   void RecordStep(int nWidth, int nHeight);
   // With recordLock held.
   void FinishRecording();
-  void PostNotification(uint32_t nMsg);
+  void Notify(RenderEvent event, int value = 0);
 
   QWindow* hWnd;
-  QObject* pNotify;
+  RenderHooks hooks;
   std::unique_ptr<CGlWindowContext> pContext;
   std::unique_ptr<CViewModes> pViews;
   // Guards the meshes' camera state and the upside-down flag.
   std::mutex viewLock;
   std::atomic<CShapeModel*> pCurModel{nullptr};
+
+  ViewRequests pendingInput;  // user-interface thread only
 
   std::mutex shotLock;  // guards strShotPath, bShotReplace, strShotError
   std::string strShotPath;
@@ -163,15 +220,13 @@ class COpenglRender {
   // Serialises StartRecord, StopRecord and the per-frame capture: they share
   // the recorder and the capture buffer.
   std::mutex recordLock;
-  FrameRecorderFactory makeRecorder;
   std::unique_ptr<IFrameRecorder> pEncoder;
   bool bRecording = false;
   std::string strRecordError;  // with recordLock held
   std::vector<uint8_t> pCapture;  // the drawn picture as read back, last row first
   ScreenRecordStats lastRecordStats;
 
-  std::unique_ptr<uint8_t[]> pImage;
-  size_t nImageBytes = 0;
+  StillPicture still;
 
   int nVertexShader = -1;
   int nFragmentShader = -1;

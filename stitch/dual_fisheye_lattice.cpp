@@ -17,6 +17,7 @@
 #include "stitch/lattice_maps.h"
 #include "stitch/map_building.h"
 #include "stitch/parallel_for.h"
+#include "stitch/quarter_turn.h"
 
 namespace kuvo::stitch {
 namespace {
@@ -226,7 +227,7 @@ int BuildDualFisheyeLattice(const DoubleFisheyeCameraPara& para, int sourceWidth
                             LatticeMaps* maps) {
   if (!maps) return jpeg::kBadArgument;
   if (sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE) return jpeg::kBadArgument;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  if (!IsQuarterTurn(rotation)) return jpeg::kBadArgument;
   try {
     // The stitchers are handed records by several readers; values no camera
     // has never reach the arithmetic (a field of view of 1e30 overflowed the

@@ -19,6 +19,7 @@
 #include "stitch/dual_fisheye_projection.h"
 #include "stitch/map_building.h"
 #include "stitch/parallel_for.h"
+#include "stitch/quarter_turn.h"
 #include "stitch/stitch_maps.h"
 
 namespace kuvo::stitch {
@@ -356,7 +357,7 @@ int BuildDualFisheyeMaps(const DoubleFisheyeCameraPara& para, int sourceWidth, i
                          const MapOptions& options, StitchMaps* maps) {
   if (!maps) return jpeg::kBadArgument;
   if (sourceWidth < 8 || sourceHeight < 4 || sourceWidth % 2 || sourceWidth > 0xFFFE) return jpeg::kBadArgument;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  if (!IsQuarterTurn(rotation)) return jpeg::kBadArgument;
   try {
     DualMapBuilder builder(para, sourceWidth, sourceHeight, rotation, options);
     const int rc = builder.Prepare();

@@ -15,6 +15,7 @@
 #include "jpeg/jpeg_codec.h"
 #include "stitch/map_building.h"
 #include "stitch/parallel_for.h"
+#include "stitch/quarter_turn.h"
 #include "stitch/stitch_maps.h"
 
 namespace kuvo::stitch {
@@ -64,7 +65,7 @@ int BuildSingleFisheyeMaps(const SingleFisheyeCameraPara& para, int sourceWidth,
                            const MapOptions& options, StitchMaps* maps) {
   if (!maps || sourceWidth < 4 || sourceHeight < 4 || sourceWidth % 2 || sourceHeight % 2 || sourceWidth > 0xFFFE)
     return jpeg::kBadArgument;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  if (!IsQuarterTurn(rotation)) return jpeg::kBadArgument;
   const int width = sourceWidth;
   const int height = width / 2;
   const Orientation luma(width, height, rotation);

@@ -28,6 +28,7 @@
 #include "stitch/parallel_for.h"
 #include "stitch/photo_picture.h"
 #include "stitch/picture_stitch.h"
+#include "stitch/quarter_turn.h"
 #include "stitch/remap.h"
 #include "stitch/stitch_maps.h"
 
@@ -183,7 +184,7 @@ int32_t RemapAndEncode(const MapBuild& build, const Picture420& source, const st
 int32_t Stitch(const char* inputPath, const char* outputPath, int32_t rotation, int32_t qualityMode,
                bool replaceExisting, std::string* why) {
   if (!inputPath || !outputPath) return kStitchNoPath;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return jpeg::kBadArgument;
+  if (!IsQuarterTurn(rotation)) return jpeg::kBadArgument;
   Camera camera;
   if (const int32_t refused = stitch::ReadPhotoLenses(inputPath, &camera); refused != kCalibOk) return refused;
 

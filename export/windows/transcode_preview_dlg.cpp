@@ -95,6 +95,13 @@ void CTranscodePreviewDlg::Layout() {
 
 void CTranscodePreviewDlg::resizeEvent(QResizeEvent*) { Layout(); }
 
+void CTranscodePreviewDlg::paintEvent(QPaintEvent*) {
+  // The GL surface keeps whatever covered it until drawn again; a paused
+  // video is drawn at the engine's next showing of its picture.
+  const int state = m_player.State();
+  if (state == kStatePlaying || state == kStatePaused) m_player.Redraw();
+}
+
 QString CTranscodePreviewDlg::StartText() const { return m_pStartText->text(); }
 QString CTranscodePreviewDlg::EndText() const { return m_pEndText->text(); }
 
@@ -107,6 +114,7 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
   if (!m_strPath.isEmpty()) PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, 0);
   m_strPath = path;
   m_bFirstPlay = true;
+  m_bStarted = m_bShowing = false;
   m_nLower = 0;
   m_nUpper = 100;
   m_nLength = kUnknownLength;
@@ -130,7 +138,7 @@ bool CTranscodePreviewDlg::event(QEvent* e) {
 }
 
 void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
-  const int state = m_player.nState;
+  const int state = m_player.State();
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
   switch (m.msg()) {
     case msg::kPlayPause:
@@ -163,7 +171,7 @@ void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
 
 void CTranscodePreviewDlg::PlayPause() {
   if (m_strPath.isEmpty()) return;
-  switch (m_player.nState.load()) {
+  switch (m_player.State()) {
     case kStatePlaying:
       m_player.Pause();
       m_pRange->setEnabled(!m_bImage);
@@ -211,17 +219,22 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
     case PLAYER_PLAYING:
       m_positionTimer.start(kPositionTickMs, this);
       ShowPlayFace(true);
-      if (m_bFirstPlay) {
-        m_bFirstPlay = false;
+      if (m_bFirstPlay && !m_bStarted) {
+        m_bStarted = true;
         m_pPlay->setEnabled(true);
         if (lParam > 0) {
           m_nLength = lParam;
           m_nUpper = 100;
           m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(m_nLength)));
         }
-        // Stand on the first frame with the length known.
-        PostWindowMessage(this, msg::kPlayPause);
+        StandOnFirstPicture();
       }
+      break;
+    case PLAYER_SHOWING:
+      // A picture of a video closed since does not count.
+      if (static_cast<uint32_t>(lParam) != m_player.MediaNumber()) break;
+      m_bShowing = true;
+      StandOnFirstPicture();
       break;
     case PLAYER_PAUSED:
       ShowPlayFace(false);
@@ -235,6 +248,7 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
       if (lParam == msg::kNaturalEndParam) {
         // The end of the media: ready again at the lower bound.
         m_bFirstPlay = true;
+        m_bStarted = m_bShowing = false;
         PostWindowMessage(this, msg::kPlayPause);
         PostWindowMessage(this, msg::kSeek, 0, m_nLower);
       }
@@ -244,24 +258,30 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
   }
 }
 
+void CTranscodePreviewDlg::StandOnFirstPicture() {
+  if (!m_bFirstPlay || !m_bStarted || !m_bShowing) return;
+  m_bFirstPlay = false;
+  if (m_player.State() == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
+}
+
 void CTranscodePreviewDlg::OnPosition(int percent) {
   m_nCurPos = static_cast<uint32_t>(percent);
   if (m_nCurPos >= m_nUpper) {
     // The end of the range: pause there and rewind to its start.
-    if (m_player.nState == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
+    if (m_player.State() == kStatePlaying) PostWindowMessage(this, msg::kPlayPause);
     PostWindowMessage(this, msg::kSeek, 0, m_nLower);
   }
 }
 
 void CTranscodePreviewDlg::Seek(int percent) {
-  if (m_player.nState == kStateNothing) return;
+  if (m_player.State() == kStateNothing) return;
   m_nCurPos = static_cast<uint32_t>(std::clamp(percent, 0, 100));
   m_player.SetPosition(static_cast<int>(m_nCurPos));
   m_pRange->SetMarker(static_cast<int>(std::clamp(m_nCurPos, m_nLower, m_nUpper)));
 }
 
 void CTranscodePreviewDlg::OnRangeChanged(intptr_t what) {
-  if (m_player.nState == kStatePlaying && what != msg::kRangeClicked) PostWindowMessage(this, msg::kPlayPause);
+  if (m_player.State() == kStatePlaying && what != msg::kRangeClicked) PostWindowMessage(this, msg::kPlayPause);
   QWidget* converter = parentWidget();
   switch (what) {
     case msg::kRangeLowerChanged:

@@ -38,7 +38,7 @@ class CTranscodePreviewDlg : public QWidget {
   int Upper() const { return static_cast<int>(m_nUpper); }
   int64_t LengthMs() const { return m_nLength; }
   int CurrentPosition() const { return static_cast<int>(m_nCurPos); }
-  int GLLevel() const { return m_player.nGLLevel; }
+  int GLLevel() const { return m_player.GLLevel(); }
   CVlcPlayer& Player() { return m_player; }
   CRangeSlider* RangeSlider() const { return m_pRange; }
   CVideoControl* VideoArea() const { return m_pVideo; }
@@ -51,6 +51,8 @@ class CTranscodePreviewDlg : public QWidget {
   bool event(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // The video area asks for this when it was uncovered.
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void OnWindowMessage(const WindowMessage& m);
@@ -60,13 +62,19 @@ class CTranscodePreviewDlg : public QWidget {
   void OnPosition(int percent);
   void Seek(int percent);
   void ShowPlayFace(bool playing);
+  void StandOnFirstPicture();
   void Layout();
   QString ClockOf(uint32_t percent) const;
 
   CVlcPlayer m_player;
   QString m_strPath;
   bool m_bImage = false;
+  // Between opening and standing on the first picture: the first play
+  // pauses once the engine has started (the length is known) and a picture
+  // is on screen (a pause before it would leave the area empty).
   bool m_bFirstPlay = false;
+  bool m_bStarted = false;
+  bool m_bShowing = false;
   uint32_t m_nLower = 0;
   uint32_t m_nUpper = 100;
   int64_t m_nLength = kUnknownLength;

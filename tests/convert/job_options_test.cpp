@@ -6,6 +6,7 @@
 
 #include "convert/concat_list.h"
 #include "export/job_arguments.h"
+#include "ui/kit/time_text.h"
 
 using namespace kuvo::convert;
 namespace ex = kuvo::exporter;
@@ -118,8 +119,8 @@ TEST(ConverterRange, ShortRangesAreWidenedAndTimesKeepTheirMilliseconds) {
   r = ex::RangeFromPercent(10, 30, 60500);
   EXPECT_EQ(r.startMs, 6050);
   EXPECT_EQ(r.lengthMs, 12100);
-  EXPECT_EQ(ex::FormatClock(3723999), "01:02:03");
-  EXPECT_EQ(ex::FormatClock(999), "00:00:00");
+  EXPECT_EQ(kuvo::ui::FormatClock(3723999), "01:02:03");
+  EXPECT_EQ(kuvo::ui::FormatClock(999), "00:00:00");
   // The vector keeps what the clock text drops, and parses back to it.
   const std::pair<int64_t, const char*> times[] = {{0, "00:00:00"}, {1400, "00:00:01.400"},
                                                    {3723000, "01:02:03"}, {3723999, "01:02:03.999"}};

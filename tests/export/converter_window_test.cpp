@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "tests/export/export_fixtures.h"
 #include "tests/export/window_test_support.h"
 #include "tests/player/player_test_support.h"
+#include "ui/bars/video_control.h"
 #include "ui/kit/range_slider.h"
 #include "ui/main/main_window.h"
 #include "ui/kit/strings.h"
@@ -36,7 +38,7 @@ class ConverterWindow : public test::ExportWindowTest {
  protected:
   // The preview stands paused on the first frame with the length known.
   static bool PreviewReady(CTranscodePreviewDlg* p) {
-    return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().nState == kStatePaused;
+    return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().State() == kStatePaused;
   }
   // A job writes beside the output's name until it completes.
   bool Writing() const {
@@ -319,18 +321,18 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   int highest = 0;
   QAbstractButton* play = ControlById<QAbstractButton>(preview, 1033);
   QTest::mouseClick(play, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return preview->Player().nState == kStatePlaying; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return preview->Player().State() == kStatePlaying; }, 5000));
   ASSERT_TRUE(WaitFor(
       [&] {
         highest = std::max(highest, preview->CurrentPosition());
         // The pause at the bound and the rewind come in one go; what is
         // seen is playback that went well into the range, then a pause.
-        return preview->Player().nState == kStatePaused && highest >= preview->Upper() - 15;
+        return preview->Player().State() == kStatePaused && highest >= preview->Upper() - 15;
       },
       15000));
   test::Pump(300);
   EXPECT_EQ(preview->CurrentPosition(), preview->Lower());
-  EXPECT_EQ(preview->Player().nState, kStatePaused);
+  EXPECT_EQ(preview->Player().State(), kStatePaused);
   EXPECT_LT(preview->Player().GetTime(), preview->LengthMs() * (preview->Lower() + 8) / 100);
 
   // A click between the thumbs seeks there.
@@ -343,6 +345,62 @@ TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   // The converter names the output again after a range change and takes
   // the range for the job: 10 % to 40 % of 3 s.
   EXPECT_EQ(ControlById<QLineEdit>(&converter, 1047)->text(), "loop_kuvo_0.mp4");
+}
+
+// What the screen shows over the preview's video area.
+QImage ScreenOver(QWidget* area) {
+  const QRect r(area->mapToGlobal(QPoint(0, 0)), area->size());
+  return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+// Share of pixels (0..1) whose colour is within `slack` of `colour`.
+double ShareOf(const QImage& image, QRgb colour, int slack = 24) {
+  int close = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      close += std::abs(qRed(p) - qRed(colour)) <= slack && std::abs(qGreen(p) - qGreen(colour)) <= slack &&
+               std::abs(qBlue(p) - qBlue(colour)) <= slack;
+    }
+  }
+  return image.isNull() ? 0.0 : double(close) / (image.width() * image.height());
+}
+
+// The paused preview stands on a drawn picture, and a window closed over it
+// (a question box, the merger) leaves no trace: the picture is drawn again.
+TEST_F(ConverterWindow, PausedPreviewIsDrawnAgainWhenUncovered) {
+  const std::string in = test::MakeCameraClip(m_dir.path, "cover.mp4", 256, 60);
+  CCompositeDlg converter;
+  converter.show();
+  converter.Preset(QString::fromStdString(in), false);
+  CTranscodePreviewDlg* preview = converter.Preview();
+  ASSERT_TRUE(WaitFor([&] { return PreviewReady(preview); }, 20000));
+  EXPECT_GT(preview->Player().FramesDrawn(), 0u) << "ready before a picture was drawn";
+  test::Pump(2000);  // past the pictures still due after the pause
+  QWidget* area = preview->VideoArea();
+  const QImage before = ScreenOver(area);
+  ASSERT_LT(ShareOf(before, qRgb(0, 0, 0)), 0.5) << "the scene is on screen";
+
+  QWidget cover;
+  cover.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  cover.setAutoFillBackground(true);
+  QPalette red = cover.palette();
+  red.setColor(QPalette::Window, Qt::red);
+  cover.setPalette(red);
+  cover.setGeometry(QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+  cover.show();
+  ASSERT_TRUE(WaitFor([&] { return ShareOf(ScreenOver(area), qRgb(255, 0, 0)) > 0.9; }, 5000));
+  cover.hide();
+  EXPECT_TRUE(WaitFor([&] { return ShareOf(ScreenOver(area), qRgb(255, 0, 0)) < 0.01; }, 5000));
+  // Within a level or two of what it was (the same picture drawn again).
+  const QImage after = ScreenOver(area);
+  ASSERT_EQ(after.size(), before.size());
+  int differing = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
+  }
+  EXPECT_LT(differing, after.width() * after.height() / 100);
+  EXPECT_EQ(preview->Player().State(), kStatePaused);
 }
 
 // Screen readers and AT-SPI robots find every control by a name.
@@ -384,7 +442,7 @@ TEST_F(ConverterWindow, MainWindowOpensTheConverterOnItsFile) {
     }
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(converter->Input().toStdString(), in);
-    EXPECT_NE(window.Player().nState.load(), kStatePlaying) << "the main window stops first";
+    EXPECT_NE(window.Player().State(), kStatePlaying) << "the main window stops first";
     CTranscodePreviewDlg* preview = converter->Preview();
     EXPECT_TRUE(WaitFor([&] { return PreviewReady(preview) && preview->Player().FramesDrawn() > 0; }, 20000));
     EXPECT_EQ(ControlById<QLineEdit>(converter, 1047)->text(), "main_kuvo_0.mp4");

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       converter.Preset(QString::fromStdString(clip), false);
       CTranscodePreviewDlg* preview = converter.Preview();
       WaitFor([&] { return preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
-                           preview->Player().nState == kStatePaused; }, 20000);
+                           preview->Player().State() == kStatePaused; }, 20000);
       // A range: 20 % to 70 %, as two thumb drags report it.
       preview->RangeSlider()->SetRange(20, 70);
       PostWindowMessage(preview, msg::kRangeSliderChanged, 1101, msg::kRangeLowerChanged);
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
       converter.show();
       converter.Preset(QString::fromStdString(shortClip), false);
       WaitFor([&] { return converter.Preview()->LengthMs() != CTranscodePreviewDlg::kUnknownLength &&
-                           converter.Preview()->Player().nState == kStatePaused; }, 20000);
+                           converter.Preview()->Player().State() == kStatePaused; }, 20000);
       Pause(800);
       test::ShootWindow(shots, &converter, "converter_ready");
       ControlById<QAbstractButton>(&converter, 1157)->click();

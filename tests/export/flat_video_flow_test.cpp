@@ -115,10 +115,10 @@ class FlatVideoFlow : public test::ExportWindowTest {
   void OpenPaused(CDevuvOvezazDlg& window, const std::string& clip) {
     window.show();
     window.OpenFile(QString::fromStdString(clip));
-    ASSERT_TRUE(WaitFor([&] { return window.Player().nState == kStatePlaying && window.Player().FramesDrawn() > 3; },
+    ASSERT_TRUE(WaitFor([&] { return window.Player().State() == kStatePlaying && window.Player().FramesDrawn() > 3; },
                         30000));
     Click(window.ControlBar(), CBOTTOMDLG::kIdPlay);
-    ASSERT_TRUE(WaitFor([&] { return window.Player().nState == kStatePaused; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return window.Player().State() == kStatePaused; }, 5000));
   }
   static CButtonEx* PanelButton(CDevuvOvezazDlg& window, kuvo::PanelButton which) {
     PostWindowMessage(&window, msg::kShowPanel);
@@ -231,13 +231,13 @@ TEST_F(FlatVideoFlow, KeysFromTheMouseAndKFollowedAndExported) {
   ChooseFromPopup(ui::kStrFollowPath);
   EXPECT_TRUE(window.ViewPath().IsFollowing());
   EXPECT_LT(YawDistance(Camera(window).fYaw, path.keys[0].yaw), 0.5);
-  ASSERT_TRUE(WaitFor([&] { return window.Player().nState == kStatePlaying; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return window.Player().State() == kStatePlaying; }, 5000));
   const keyframes::ViewKey last = path.keys[2];
   ASSERT_TRUE(WaitFor([&] { return window.Player().GetTime() / 1000.0 > last.time + 0.2; }, 10000));
   const float followed = Camera(window).fYaw;
   // Paused before the clip ends (the end closes it).
   Click(window.ControlBar(), CBOTTOMDLG::kIdPlay);
-  ASSERT_TRUE(WaitFor([&] { return window.Player().nState == kStatePaused; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return window.Player().State() == kStatePaused; }, 5000));
   EXPECT_LT(YawDistance(followed, last.yaw), 0.5);
 
   // Export the path's JSON, then the flat video from the same menu.
@@ -249,7 +249,7 @@ TEST_F(FlatVideoFlow, KeysFromTheMouseAndKFollowedAndExported) {
   QTest::mouseClick(PanelButton(window, kPanelPath), Qt::LeftButton);
   ChooseFromPopup(ui::kStrExportFlatVideo);
   ASSERT_FALSE(exporter.isNull());
-  EXPECT_EQ(window.Player().nState, kStatePaused) << "the player rests while exporting";
+  EXPECT_EQ(window.Player().State(), kStatePaused) << "the player rests while exporting";
   EXPECT_EQ(ControlById<QComboBox>(exporter.data(), 1180)->currentIndex(), 0);  // 1920 x 1080
   ControlById<QComboBox>(exporter.data(), 1097)->setCurrentIndex(0);            // Low
 
@@ -308,8 +308,9 @@ TEST_F(FlatVideoFlow, KeysFromTheMouseAndKFollowedAndExported) {
 }
 
 // The path is found again by the file's content: a renamed copy has it,
-// another clip has none, and a damaged stored file is named and left alone.
-TEST_F(FlatVideoFlow, StoredPathFollowsTheContentNotTheName) {
+// another clip has none, and a damaged stored file is named and left alone;
+// an import is checked as a stored file is, and stored.
+TEST_F(FlatVideoFlow, StoredPathFollowsTheContentNotTheNameAndImportsAreChecked) {
   const std::string clip = StillSceneClip(m_dir.path + "a.mp4", 30);
   {
     CDevuvOvezazDlg window;
@@ -342,4 +343,25 @@ TEST_F(FlatVideoFlow, StoredPathFollowsTheContentNotTheName) {
   EXPECT_TRUE(m_boxes[0].text.contains(QString::fromStdString(stored))) << m_boxes[0].text.toStdString();
   EXPECT_TRUE(window.ViewPath().Path().keys.empty());
   EXPECT_TRUE(test::FileExists(stored)) << "left for the user to look at";
+
+  // Import reads with the same checks: a bad file is named with its reason
+  // and changes nothing; a good one becomes the video's stored path.
+  m_boxes.clear();
+  std::ofstream(m_dir.path + "path.json", std::ios::trunc)
+      << R"({"version": 1, "mode": "tile", "keys": [{"time": 0, "yaw": 0, "pitch": 0, "fov": 20}]})";
+  QTest::mouseClick(PanelButton(window, kPanelPath), Qt::LeftButton);
+  ChooseFromPopup(ui::kStrImportPath);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("keys[0].fov"))) << m_boxes[0].text.toStdString();
+  EXPECT_TRUE(window.ViewPath().Path().keys.empty());
+  std::ofstream(m_dir.path + "path.json", std::ios::trunc)
+      << R"({"version": 1, "mode": "planet", "keys": [{"time": 0.2, "yaw": 10, "pitch": 0, "fov": 120},)"
+      << R"( {"time": 0.8, "yaw": 40, "pitch": 10, "fov": 140}]})";
+  QTest::mouseClick(PanelButton(window, kPanelPath), Qt::LeftButton);
+  ChooseFromPopup(ui::kStrImportPath);
+  EXPECT_EQ(window.ViewPath().Path().keys.size(), 2u);
+  EXPECT_EQ(window.ControlBar()->SeekBar()->Marks().size(), 2u);
+  keyframes::ViewPath kept;
+  EXPECT_EQ(app::LoadStoredPath(clip, &kept, &error), app::StoredPathState::kLoaded) << error;
+  EXPECT_EQ(kept.mode, keyframes::PathMode::kPlanet);
 }

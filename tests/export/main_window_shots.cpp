@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     window.move(40, 40);
     window.show();
     window.OpenFile(QString::fromStdString(clip));
-    WaitFor([&] { return window.Player().nState == kStatePlaying && window.CurrentPosition() > 10; }, 30000);
+    WaitFor([&] { return window.Player().State() == kStatePlaying && window.CurrentPosition() > 10; }, 30000);
 
     PostWindowMessage(&window, msg::kShowPanel);
     WaitFor([&] { return window.FloatPanel()->isVisible(); }, 3000);

@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     window.move(40, 40);
     window.show();
     window.OpenFile(QString::fromStdString(clip));
-    WaitFor([&] { return window.Player().nState == kStatePlaying && window.Player().FramesDrawn() > 3; }, 30000);
+    WaitFor([&] { return window.Player().State() == kStatePlaying && window.Player().FramesDrawn() > 3; }, 30000);
     PostWindowMessage(&window, msg::kPlayPause);
-    WaitFor([&] { return window.Player().nState == kStatePaused; }, 5000);
+    WaitFor([&] { return window.Player().State() == kStatePaused; }, 5000);
     PostWindowMessage(&window, msg::kViewMode, 0, kModeTile);
     window.FloatPanel()->ShowMode(kModeTile);
     SetKeyAt(window, 15, 0);

@@ -53,13 +53,13 @@ const QString kQuestion = QStringLiteral(
     "The driver of Video Card does not support OpenGL2.0. Do you want to play as non-panoramic video?");
 
 TEST_F(FallbackTest, DecliningPlainPlaybackReportsThatOpenGl2IsRequired) {
-  EXPECT_EQ(window->Player().nGLLevel, 1);
+  EXPECT_EQ(window->Player().GLLevel(), 1);
   answer = ui::kBoxCancel;
   window->OpenFile(QString::fromStdString(Path("stitched.mp4")));
   ASSERT_TRUE(WaitFor([&] { return asked.size() >= 2; }, 5000));
   EXPECT_EQ(asked[0], kQuestion);
   EXPECT_EQ(asked[1], QStringLiteral("OpenGL2.0 is required. Please upgrade the driver of video card!"));
-  EXPECT_NE(window->Player().nState, kStatePlaying);
+  EXPECT_NE(window->Player().State(), kStatePlaying);
 }
 
 TEST_F(FallbackTest, AcceptingPlaysTheVideoThroughTheEngineItself) {
@@ -67,7 +67,7 @@ TEST_F(FallbackTest, AcceptingPlaysTheVideoThroughTheEngineItself) {
   ASSERT_TRUE(WaitFor([&] { return window->TotalTime() == QStringLiteral("00:00:03"); }, 10000));
   ASSERT_EQ(asked.size(), 1);
   EXPECT_EQ(asked[0], kQuestion);
-  EXPECT_EQ(window->Player().nState, kStatePlaying);
+  EXPECT_EQ(window->Player().State(), kStatePlaying);
   EXPECT_TRUE(WaitFor([&] { return window->Player().GetTime() > 500; }, 5000));
   // No picture went through the renderer.
   EXPECT_EQ(window->Player().FramesDrawn(), 0u);

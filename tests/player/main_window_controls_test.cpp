@@ -107,7 +107,7 @@ class MainWindowControls : public ::testing::Test {
     ui::SetUiLanguage(ui::UiLanguage::kEnglish);
   }
 
-  bool Playing() { return window->Player().nState == kStatePlaying && window->Player().FramesDrawn() > 3; }
+  bool Playing() { return window->Player().State() == kStatePlaying && window->Player().FramesDrawn() > 3; }
   void OpenAndPlay(const std::string& name) {
     window->OpenFile(QPath(name));
     ASSERT_TRUE(WaitFor([&] { return Playing(); }, 30000)) << name;
@@ -197,7 +197,7 @@ TEST_F(MainWindowControls, OpenDialogPlayPauseStopAndReopenWithTheMouse) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     Click(s.button());
-    EXPECT_TRUE(WaitFor([&] { return window->Player().nState == s.state; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return window->Player().State() == s.state; }, 10000));
     EXPECT_EQ(window->ControlBar()->ShowsPause(), s.state == kStatePlaying);
   }
   EXPECT_EQ(window->CurrentFile(), QPath("long.mp4"));  // reopened from the start
@@ -238,7 +238,7 @@ TEST_F(MainWindowControls, SeekVolumeMuteAndFrameStep) {
   OpenAndPlay("long.mp4");
   CBOTTOMDLG* bar = window->ControlBar();
   Click(bar->PlayButton());  // paused: the engine's positions stay put
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePaused; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePaused; }, 5000));
 
   struct SeekCase {
     int position;
@@ -262,7 +262,7 @@ TEST_F(MainWindowControls, SeekVolumeMuteAndFrameStep) {
   QTest::mouseRelease(bar->SeekBar(), Qt::LeftButton, {}, QPoint(bar->SeekBar()->width() - 1, 9));
   Pump(50);
   EXPECT_EQ(recorder.Count(msg::kSeek), seeks);
-  EXPECT_NE(window->Player().nState, kStateStopped);
+  EXPECT_NE(window->Player().State(), kStateStopped);
 
   // Volume: the real slider, clicked near its left end.
   QTest::mouseClick(bar->VolumeBar(), Qt::LeftButton, {}, QPoint(7 + bar->VolumeBar()->width() / 8, 11));
@@ -287,7 +287,7 @@ TEST_F(MainWindowControls, SeekVolumeMuteAndFrameStep) {
   Pump(50);
   EXPECT_EQ(recorder.Count(msg::kPlayPause), plays);
   EXPECT_EQ(recorder.Count(msg::kNextFrame), 2);
-  EXPECT_EQ(window->Player().nState, kStatePaused);
+  EXPECT_EQ(window->Player().State(), kStatePaused);
 }
 
 TEST_F(MainWindowControls, TotalTimeTexts) {
@@ -362,7 +362,7 @@ TEST_F(MainWindowControls, RefusedFileKeepsTheTitleAndOffersNoPanel) {
   ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }, 10000));
   EXPECT_EQ(boxes.first(), QStringLiteral("This file is not captured by a qualified camera!"));
   EXPECT_EQ(window->CaptionBar()->Title(), QStringLiteral("plain.mp4"));
-  EXPECT_NE(window->Player().nState, kStatePlaying);
+  EXPECT_NE(window->Player().State(), kStatePlaying);
   PostWindowMessage(window.get(), msg::kShowPanel);
   Pump(100);
   EXPECT_FALSE(window->FloatPanel()->isVisible());
@@ -432,15 +432,15 @@ TEST_F(MainWindowControls, ModeDirectionAndResetButtonsChangeThePicture) {
 TEST_F(MainWindowControls, EveryZoomNotchCounts) {
   OpenAndPlay("long.mp4");
   Click(window->ControlBar()->PlayButton());
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePaused; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePaused; }, 5000));
   Pump(200);
   CVlcPlayer& player = window->Player();
   // Delivered one after the other with no frame between them, as a fast
   // wheel does.
   const float fov = player.Renderer()->CurrentFov();
   for (int notch = 0; notch < 3; ++notch) SendWindowMessage(window.get(), msg::kWheel, 0, 120);  // backward: wider
-  EXPECT_TRUE(player.requests.bZoom);
-  EXPECT_FLOAT_EQ(player.requests.fZoomFov, fov + 30.0f);
+  EXPECT_TRUE(player.Renderer()->PendingViewInput().bZoom);
+  EXPECT_FLOAT_EQ(player.Renderer()->PendingViewInput().fZoomFov, fov + 30.0f);
 }
 
 TEST_F(MainWindowControls, FullScreenHidesTheBarsAndThePointerBringsThemBack) {
@@ -576,7 +576,7 @@ TEST_F(MainWindowControls, RecordIsEnabledWheneverAVideoPlays) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     s.act();
-    ASSERT_TRUE(WaitFor([&] { return window->Player().nState == s.state; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return window->Player().State() == s.state; }, 30000));
     if (s.state != kStateStopped) EXPECT_TRUE(WaitFor([&] { return record->isEnabled() == s.enabled; }, 2000));
   }
 }
@@ -649,7 +649,7 @@ TEST_F(MainWindowControls, NextFileStartsFromTheResetView) {
 TEST_F(MainWindowControls, PausedVideoIsRedrawnOnlyWhenTheViewMoves) {
   OpenAndPlay("long.mp4");
   Click(window->ControlBar()->PlayButton());
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePaused; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePaused; }, 5000));
   Pump(2500);  // pictures decoded before the pause are shown and drawn
   const uint64_t still = window->Player().FramesDrawn();
   Pump(1000);

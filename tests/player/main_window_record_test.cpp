@@ -67,7 +67,7 @@ TEST_F(MainWindowRecordTest, RecordTwiceWhileDraggingWritesAFileThatTurns) {
   const std::string path = dir + "camera.mp4";
   ASSERT_TRUE(scene::WriteDualFisheyeVideo(path, scene::ExampleDualCamera(), clip, &error)) << error;
   window->OpenFile(QString::fromStdString(path));
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePlaying && window->Player().FramesDrawn() > 2; },
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePlaying && window->Player().FramesDrawn() > 2; },
                       30000));
   // "Tile" looks at the inside of the sphere with the window filled, so a
   // turn of the view changes the whole picture.

@@ -112,7 +112,7 @@ class MainWindowTest : public ::testing::Test {
     ui::SetMessageBoxHandler({});
     ui::SetUiLanguage(ui::UiLanguage::kEnglish);
   }
-  bool Playing() { return window->Player().nState == kStatePlaying && window->Player().FramesDrawn() > 3; }
+  bool Playing() { return window->Player().State() == kStatePlaying && window->Player().FramesDrawn() > 3; }
 
   static std::string* dir;
   std::unique_ptr<CDevuvOvezazDlg> window;
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, OpensFromTheCommandLinePlaysAndReportsTheDuration) {
   EXPECT_TRUE(WaitFor([&] { return window->ShownTime() > 0 && window->CurrentPosition() > 0; }, 5000));
   EXPECT_GT(window->ViewSteps(), 3u);
   // At the end: stopped, area hidden, title and total time cleared.
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStateStopped; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStateStopped; }, 10000));
   EXPECT_FALSE(window->VideoArea()->isVisible());
   EXPECT_TRUE(window->Title().isEmpty());
   EXPECT_EQ(window->TotalTime(), QStringLiteral("00:00:00"));
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, RefusedFileStopsThePlayingOneAndSaysSoInTheInterfaceLangu
     Pump(50);
     EXPECT_TRUE(window->IsRejected());
     EXPECT_EQ(window->Title(), QStringLiteral("plain.mp4"));
-    EXPECT_NE(window->Player().nState, kStatePlaying);
+    EXPECT_NE(window->Player().State(), kStatePlaying);
   }
 }
 
@@ -206,9 +206,9 @@ TEST_F(MainWindowTest, DropOpensOnlyTheFirstFileAndSpacePausesAndResumes) {
 
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   QCoreApplication::sendEvent(window.get(), &space);
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePaused; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePaused; }, 2000));
   QCoreApplication::sendEvent(window.get(), &space);
-  ASSERT_TRUE(WaitFor([&] { return window->Player().nState == kStatePlaying; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePlaying; }, 2000));
   EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -222,13 +222,13 @@ TEST_F(MainWindowTest, VideoAreaGesturesReachThePlayer) {
   video->OnMove(QPointF(90, 104), true);
   EXPECT_FLOAT_EQ(video->DragValues()[0], 50.0f);  // (last x - x) x 5
   EXPECT_FLOAT_EQ(video->DragValues()[1], 20.0f);  // (y - last y) x 5
-  EXPECT_TRUE(player.requests.bDrag || player.requests.fDragDx == 0.0f);
+  EXPECT_TRUE(player.Renderer()->PendingViewInput().bDrag || player.Renderer()->PendingViewInput().fDragDx == 0.0f);
   video->OnRelease(QPointF(90, 104));  // within the same millisecond or a few later
   const float fov = player.Renderer()->CurrentFov();
   video->OnWheel(120);  // forward: a smaller field of view
   Pump(30);
-  EXPECT_TRUE(player.requests.bZoom || player.Renderer()->CurrentFov() < fov);
-  EXPECT_FLOAT_EQ(player.requests.fZoomFov, fov - 10.0f);
+  EXPECT_TRUE(player.Renderer()->PendingViewInput().bZoom || player.Renderer()->CurrentFov() < fov);
+  EXPECT_FLOAT_EQ(player.Renderer()->PendingViewInput().fZoomFov, fov - 10.0f);
 }
 
 // The sample's look: the stitched scene, and the FRONT marker moving the way

@@ -74,13 +74,13 @@ std::string* PlayerTest::dir = nullptr;
 
 TEST_F(PlayerTest, StitchedVideoPlaysToItsEndWithEvents) {
   ASSERT_EQ(player->ProbeFile(false, Path("stitched.mp4")), 0);
-  EXPECT_EQ(player->nStartMode, 2);
-  EXPECT_EQ(player->nWidth, 640);
-  EXPECT_EQ(player->nHeight, 320);
+  EXPECT_EQ(player->StartMode(), 2);
+  EXPECT_EQ(player->FrameWidth(), 640);
+  EXPECT_EQ(player->FrameHeight(), 320);
   ASSERT_EQ(player->Open(Path("stitched.mp4"), false), 1);
-  EXPECT_EQ(player->nState, kStateOpened);
+  EXPECT_EQ(player->State(), kStateOpened);
   player->Play();
-  EXPECT_EQ(player->nState, kStatePlaying);
+  EXPECT_EQ(player->State(), kStatePlaying);
 
   ASSERT_TRUE(WaitFor([&] { return owner->Count(msg::kPlayerEvent, PLAYER_END) > 0; }, 15000));
   const auto* playing = owner->Last(msg::kPlayerEvent, PLAYER_PLAYING);
@@ -91,14 +91,14 @@ TEST_F(PlayerTest, StitchedVideoPlaysToItsEndWithEvents) {
   // 2 s at 25 frames per second through the renderer; a loaded machine
   // makes the engine skip some late pictures.
   EXPECT_GE(player->FramesDrawn(), 20u);
-  EXPECT_EQ(player->nState, kStateStopped);  // the owner stopped it
+  EXPECT_EQ(player->State(), kStateStopped);  // the owner stopped it
   EXPECT_TRUE(player->Renderer()->UsesBlendingShader() == false);
 }
 
 TEST_F(PlayerTest, PauseSeekStopAndReopen) {
   ASSERT_TRUE(StartVideo(Path("long.mp4")));
   player->Pause();
-  EXPECT_EQ(player->nState, kStatePaused);
+  EXPECT_EQ(player->State(), kStatePaused);
   ASSERT_TRUE(WaitFor([&] { return owner->Count(msg::kPlayerEvent, PLAYER_PAUSED) > 0; }, 5000));
   const int64_t pausedAt = player->GetTime();
   Pump(400);
@@ -110,7 +110,7 @@ TEST_F(PlayerTest, PauseSeekStopAndReopen) {
   EXPECT_EQ(player->GetLength(), 6000);
 
   player->Stop();
-  EXPECT_EQ(player->nState, kStateStopped);
+  EXPECT_EQ(player->State(), kStateStopped);
   EXPECT_FALSE(player->HasMediaPlayer());
   EXPECT_EQ(player->GetTime(), 0);
 
@@ -120,7 +120,7 @@ TEST_F(PlayerTest, PauseSeekStopAndReopen) {
 
 TEST_F(PlayerTest, SecondFileWhilePlayingEndsTheFirstSynchronouslyAndKeepsEngineAndRenderer) {
   ASSERT_TRUE(StartVideo(Path("long.mp4")));
-  libvlc_instance_t* instance = player->pInstance;
+  libvlc_instance_t* instance = player->EngineInstance();
   COpenglRender* render = player->Renderer();
 
   owner->messages.clear();
@@ -132,7 +132,7 @@ TEST_F(PlayerTest, SecondFileWhilePlayingEndsTheFirstSynchronouslyAndKeepsEngine
   ASSERT_NE(end, nullptr);
   EXPECT_TRUE(end->sent);
   EXPECT_EQ(end->lParam, 0);
-  EXPECT_EQ(player->pInstance, instance);
+  EXPECT_EQ(player->EngineInstance(), instance);
   EXPECT_EQ(player->Renderer(), render);
 
   player->Play();
@@ -152,11 +152,11 @@ TEST_F(PlayerTest, EngineSnapshotAndRecording) {
 
   std::string record;
   ASSERT_EQ(player->ToggleEngineRecording(&record), 0);
-  EXPECT_TRUE(player->bEngineRecording);
+  EXPECT_TRUE(player->IsEngineRecording());
   const uint64_t before = player->FramesDrawn();
   EXPECT_TRUE(WaitFor([&] { return player->FramesDrawn() > before + 20; }, 10000));  // still shown
   ASSERT_EQ(player->ToggleEngineRecording(), 0);
-  EXPECT_FALSE(player->bEngineRecording);
+  EXPECT_FALSE(player->IsEngineRecording());
   const std::string probe = "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + record + "' > /dev/null";
   EXPECT_EQ(std::system(probe.c_str()), 0) << record;
   std::filesystem::remove(record);
@@ -193,9 +193,9 @@ TEST_F(PlayerTest, AcceptanceOfGeneratedFiles) {
     const std::string path = Path(c.name);
     const bool image = path.ends_with(".jpg");
     ASSERT_EQ(player->ProbeFile(image, path), c.result);
-    EXPECT_EQ(player->nStartMode, c.mode);
+    EXPECT_EQ(player->StartMode(), c.mode);
     if (c.cameraType != 0) {
-      EXPECT_EQ(player->nCameraType, c.cameraType);
+      EXPECT_EQ(player->CameraType(), c.cameraType);
     }
     if (c.result != 0) continue;
     ASSERT_EQ(player->Open(path, image), 1);
@@ -222,12 +222,12 @@ TEST_F(PlayerTest, StillImageAndVideoTakeTurnsWithTheContext) {
     ASSERT_EQ(player->ProbeFile(true, Path("turn.jpg")), 0);
     ASSERT_EQ(player->Open(Path("turn.jpg"), true), 1);
     EXPECT_FALSE(player->HasMediaPlayer());  // the video was stopped through its owner
-    EXPECT_TRUE(player->bImageMode);
+    EXPECT_TRUE(player->IsImageMode());
     player->Refresh();
     Pump(100);
   }
   ASSERT_TRUE(StartVideo(Path("long.mp4")));
-  EXPECT_FALSE(player->bImageMode);
+  EXPECT_FALSE(player->IsImageMode());
 }
 
 struct PaddedProbe {

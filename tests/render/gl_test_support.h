@@ -1,37 +1,44 @@
 #pragma once
-// Shared pieces of the GL tests: a message log, a test pattern whose colour
-// is a smooth function of the direction it shows, frames that carry it in
-// each source layout, and an independent ray cast of the renderer's camera.
+// Shared pieces of the GL tests: a log of what the renderer reports, a test
+// pattern whose colour is a smooth function of the direction it shows,
+// frames that carry it in each source layout, and an independent ray cast of
+// the renderer's camera.
 #include <QImage>
-#include <QObject>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
-#include "platform/messages.h"
+#include "render/opengl_render.h"
 
 namespace kuvo::test {
 
-class MessageLog : public QObject {
+// Counts what a renderer reports, as it reports it (no event loop needed).
+class EventLog {
  public:
-  std::vector<uint32_t> messages;
-  int Count(uint32_t msg) const {
+  RenderNotify Sink() {
+    return [this](RenderEvent event, int) {
+      std::lock_guard lock(m_lock);
+      m_events.push_back(event);
+    };
+  }
+  int Count(RenderEvent event) const {
+    std::lock_guard lock(m_lock);
     int n = 0;
-    for (uint32_t m : messages) n += m == msg;
+    for (RenderEvent e : m_events) n += e == event;
     return n;
   }
-
- protected:
-  bool event(QEvent* e) override {
-    if (const WindowMessage* m = AsWindowMessage(e)) {
-      messages.push_back(m->msg());
-      return true;
-    }
-    return QObject::event(e);
+  bool Empty() const {
+    std::lock_guard lock(m_lock);
+    return m_events.empty();
   }
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<RenderEvent> m_events;
 };
 
 using Vec3 = std::array<double, 3>;

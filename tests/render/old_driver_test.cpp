@@ -1,7 +1,6 @@
 // Runs with Mesa told to report OpenGL 1.4 (see gl_test_main.cpp).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -9,6 +8,7 @@
 
 #include <vector>
 
+#include "engine/picture_files.h"
 #include "gl_test_support.h"
 #include "render/opengl_render.h"
 
@@ -17,10 +17,10 @@ namespace {
 
 TEST(OldDriver, NothingIsCreatedOrDrawn) {
   QTemporaryDir dir;
-  test::MessageLog log;
+  test::EventLog log;
   QWindow window;
   window.resize(64, 64);
-  COpenglRender render(&window, &log);
+  COpenglRender render(&window, RenderHooks{log.Sink(), {}, &WriteScreenshotFile});
   EXPECT_EQ(render.NGLMajor(), 1);
   render.BuildModels(0, 64, 32, nullptr, nullptr);
   render.SetMode(kModeSphere);
@@ -30,8 +30,7 @@ TEST(OldDriver, NothingIsCreatedOrDrawn) {
   std::vector<uint8_t> frame(64 * 32 * 4, 200);
   render.SetVideoFrame(64, 32);
   render.RenderFrame(frame.data());
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.Empty());
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(shot)));
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/picture_files.h"
 #include "gl_test_support.h"
 
 namespace kuvo {
@@ -29,7 +30,7 @@ class OpenglRenderTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-  // A window of the given size with a renderer whose notifications go to `log`.
+  // A window of the given size with a renderer that reports to `log`.
   // `shown`: the window is on screen (made for raster drawing) before the
   // renderer takes it, so frames are also presented.
   void Open(int w, int h, bool shown = false) {
@@ -43,7 +44,7 @@ class OpenglRenderTest : public testing::Test {
       }
       ASSERT_TRUE(window->isExposed());
     }
-    render = std::make_unique<COpenglRender>(window.get(), &log);
+    render = std::make_unique<COpenglRender>(window.get(), RenderHooks{log.Sink(), {}, &WriteScreenshotFile});
     ASSERT_GE(render->NGLMajor(), 2) << "these tests need OpenGL 2.0 (Mesa)";
   }
 
@@ -53,7 +54,6 @@ class OpenglRenderTest : public testing::Test {
   QImage Shot(const std::function<void()>& draw, const char* name = "shot.png") {
     render->RequestScreenshot(Path(name), true);  // a scratch name, drawn again
     draw();
-    QCoreApplication::processEvents();
     return QImage(QString::fromStdString(Path(name)));
   }
 
@@ -81,7 +81,7 @@ class OpenglRenderTest : public testing::Test {
   }
 
   QTemporaryDir dir;
-  MessageLog log;
+  EventLog log;
   std::unique_ptr<QWindow> window;
   std::unique_ptr<COpenglRender> render;
 };
@@ -108,14 +108,13 @@ TEST_F(OpenglRenderTest, EquirectangularFrameOnTheSphereShowsEachDirection) {
       render->ReleaseGL();
     });
     drawer.join();
-    QCoreApplication::processEvents();
     image.load(QString::fromStdString(Path("sphere.png")));
     ASSERT_EQ(image.size(), QSize(320, 200));
     const Camera cam{v.yaw, v.pitch, v.fov, -1.3, 0, -60, 320, 320, 200};
     EXPECT_GT(Compare(image, cam, SphereHit(0.9), 5), 300);
   }
-  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 3);
-  EXPECT_EQ(log.Count(msg::kFrameDrawn), 6);
+  EXPECT_EQ(log.Count(RenderEvent::kScreenshotSaved), 3);
+  EXPECT_EQ(log.Count(RenderEvent::kFrameDrawn), 6);
 }
 
 TEST_F(OpenglRenderTest, DualFisheyeFrameBlendsWithoutASeam) {
@@ -182,21 +181,21 @@ TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
 
   render->BuildModels(0, 256, 128, nullptr, nullptr);
   render->SetMode(kModeSphere);
-  EXPECT_EQ(render->LoadImageFile(nullptr), -1);
-  EXPECT_EQ(render->LoadImageFile(Path("missing.png").c_str()), -2);
-  ASSERT_EQ(render->LoadImageFile(photo.c_str()), 0);
+  StillPicture picture;
+  EXPECT_EQ(LoadStillPicture(nullptr, &picture), -1);
+  EXPECT_EQ(LoadStillPicture(Path("missing.png").c_str(), &picture), -2);
+  ASSERT_EQ(LoadStillPicture(photo.c_str(), &picture), 0);
+  render->SetStillImage(std::move(picture));
   // Requested before anything is drawn: served after the next frame.
   render->RequestScreenshot(Path("ScreenShot.jpg"));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 0);
+  EXPECT_EQ(log.Count(RenderEvent::kScreenshotSaved), 0);
   ASSERT_EQ(render->InitShader(), 0);
   render->RenderFrame(nullptr);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, -280, 1280, 1280}));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 1);
-  EXPECT_EQ(log.Count(msg::kFrameDrawn), 1);
+  EXPECT_EQ(log.Count(RenderEvent::kScreenshotSaved), 1);
+  EXPECT_EQ(log.Count(RenderEvent::kFrameDrawn), 1);
   QImage shot(QString::fromStdString(Path("ScreenShot.jpg")), "JPG");
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(1280, 720));
@@ -206,8 +205,7 @@ TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
   EXPECT_GT(MaxDifference(PixelAt(shot, 640, 360), {0, 0, 0}), 60);
   // The request is served once.
   render->RenderFrame(nullptr);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(log.Count(msg::kScreenshotSaved), 1);
+  EXPECT_EQ(log.Count(RenderEvent::kScreenshotSaved), 1);
 
   // A still view that stands still is not drawn again; a drag, a screenshot
   // request or a new window size draw once more.
@@ -224,8 +222,7 @@ TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
 
   // A link in the file's place is not written through, a folder that does
   // not exist is not made: no "saved" notice for either.
-  QCoreApplication::processEvents();
-  const int saved = log.Count(msg::kScreenshotSaved);
+  const int saved = log.Count(RenderEvent::kScreenshotSaved);
   ASSERT_TRUE(QFile::link(QString::fromStdString(Path("photo.png")), QString::fromStdString(Path("link.jpg"))));
   const QByteArray before = [&] {
     QFile f(QString::fromStdString(photo));
@@ -235,8 +232,7 @@ TEST_F(OpenglRenderTest, StillImageScreenshotAndViewport) {
   render->RenderFrame(nullptr);
   render->RequestScreenshot(Path("no/such/folder/ScreenShot.jpg"));
   render->RenderFrame(nullptr);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(log.Count(msg::kScreenshotSaved), saved);
+  EXPECT_EQ(log.Count(RenderEvent::kScreenshotSaved), saved);
   QFile after(QString::fromStdString(photo));
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);
@@ -317,7 +313,6 @@ TEST_F(OpenglRenderTest, ControlsFromAnotherThreadWhileDrawing) {
     render->ApplyViewInput(requests, 200);
     if (i % 10 == 0) render->RequestScreenshot(Path(("shot" + std::to_string(i / 10) + ".png").c_str()));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    QCoreApplication::processEvents();
   }
   // The last request is served by a later frame.
   const QString last = QString::fromStdString(Path("shot5.png"));
@@ -326,9 +321,8 @@ TEST_F(OpenglRenderTest, ControlsFromAnotherThreadWhileDrawing) {
   }
   drawing.store(false);
   drawer.join();
-  QCoreApplication::processEvents();
-  EXPECT_GT(log.Count(msg::kFrameDrawn), 0);
-  EXPECT_GE(log.Count(msg::kScreenshotSaved), 1);
+  EXPECT_GT(log.Count(RenderEvent::kFrameDrawn), 0);
+  EXPECT_GE(log.Count(RenderEvent::kScreenshotSaved), 1);
   EXPECT_EQ(QImage(last).size(), QSize(160, 120));
 }
 

@@ -24,6 +24,7 @@
 #include "calibration/lens_records.h"
 #include "calibration/lens_tables.h"
 #include "calibration/spherical_metadata.h"
+#include "engine/picture_files.h"
 #include "mp4/container_result.h"
 #include "gl_test_support.h"
 #include "render/opengl_render.h"
@@ -119,8 +120,7 @@ TEST_F(SceneView, DualFisheyeSceneOnTheSphereWithoutASeam) {
   const int w = 1024, h = 512;
   QWindow window;
   window.resize(300, 300);
-  MessageLog log;
-  COpenglRender render(&window, &log);
+  COpenglRender render(&window, RenderHooks{{}, {}, &WriteScreenshotFile});
   ASSERT_GE(render.NGLMajor(), 2);
   for (const auto& para : {test::DualCamera(2), test::DualCamera(1000, 1.004f)}) {
     SCOPED_TRACE(testing::Message() << "lens model " << para.lLensModel);
@@ -174,7 +174,7 @@ TEST_F(SceneView, SingleFisheyeSceneInTheCapViews) {
 
   QWindow window;
   window.resize(320, 240);
-  COpenglRender render(&window);
+  COpenglRender render(&window, RenderHooks{{}, {}, &WriteScreenshotFile});
   render.BuildModels(kCameraSingleFisheye, w, h, table.data(), nullptr);
   ASSERT_EQ(render.InitShader(), 0);
   render.SetVideoFrame(w, h);

@@ -16,6 +16,9 @@ void PostPlayerEventToOwner(CVlcPlayer* player, uint32_t code, uintptr_t wParam,
     case PLAYER_PLAYING:
       PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_PLAYING, lParam);
       break;
+    case PLAYER_SHOWING:
+      PostWindowMessage(owner, msg::kPlayerEvent, PLAYER_SHOWING, lParam);
+      break;
     case PLAYER_POSITION:
       PostWindowMessage(owner, msg::kPlayerPosition, 0, static_cast<intptr_t>(wParam));
       break;

@@ -5,7 +5,7 @@
 namespace kuvo::ui {
 
 std::string FormatClock(int64_t milliseconds) {
-  long long seconds = milliseconds / 1000;
+  long long seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
   const long long hours = seconds / 3600;
   const long long minutes = (seconds - hours * 3600) / 60;
   seconds = seconds - hours * 3600 - minutes * 60;

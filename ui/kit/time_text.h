@@ -1,6 +1,8 @@
 #pragma once
-// Times shown to the user: hours, minutes and seconds, at least two digits
-// each; hours may take more (360,000 s shows 100:00:00).
+// Times shown to the user and handed to the conversion jobs: hours, minutes
+// and seconds, at least two digits each; hours may take more (360,000 s
+// shows 100:00:00). Fractions of a second are dropped; a time before 0
+// shows as 0.
 #include <cstdint>
 #include <string>
 

@@ -116,8 +116,8 @@ CDevuvOvezazDlg::~CDevuvOvezazDlg() {
 QString CDevuvOvezazDlg::TotalTime() const { return m_pBottom->TotalTimeText(); }
 
 bool CDevuvOvezazDlg::FileShown() const {
-  const int state = m_player.nState;
-  return state == kStatePlaying || state == kStatePaused || (m_bImage && m_player.bImageMode && m_pVideo->isVisible());
+  const int state = m_player.State();
+  return state == kStatePlaying || state == kStatePaused || (m_bImage && m_player.IsImageMode() && m_pVideo->isVisible());
 }
 
 bool CDevuvOvezazDlg::event(QEvent* e) {
@@ -129,7 +129,7 @@ bool CDevuvOvezazDlg::event(QEvent* e) {
 }
 
 void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
-  const int state = m_player.nState;
+  const int state = m_player.State();
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
   const bool fileOpen = !m_strCurFile.isEmpty();
   switch (m.msg()) {
@@ -161,7 +161,7 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       showMinimized();
       break;
     case msg::kOpenFile:
-      if (m_player.nGLLevel < 2) StopRequest();
+      if (m_player.GLLevel() < 2) StopRequest();
       OpenFlow();
       break;
     case msg::kNextFrame:
@@ -402,7 +402,7 @@ void CDevuvOvezazDlg::PlayPauseReopen() {
   if (m_strCurFile.isEmpty()) return;
   // A photo shown has nothing to play; reopening it would only reset its view.
   if (m_bImage && FileShown()) return;
-  switch (m_player.nState.load()) {
+  switch (m_player.State()) {
     case kStatePlaying:
       m_player.Pause();
       m_pBottom->SetPlaySymbol(false);
@@ -418,7 +418,7 @@ void CDevuvOvezazDlg::PlayPauseReopen() {
       m_bRejected = false;
       m_bImage = IsStillImagePath(m_strCurFile.toUtf8().constData());
       OpenCurrentFile();
-      if (!m_bImage && m_player.nState == kStatePlaying) m_pBottom->SetPlaySymbol(true);
+      if (!m_bImage && m_player.State() == kStatePlaying) m_pBottom->SetPlaySymbol(true);
       break;
     default:
       break;
@@ -499,7 +499,7 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
   if (probed != 0) {
     // Stopped at once rather than by a posted request: the stop clears the
     // title, and the refused file's name has to stay.
-    if (m_player.nState != kStateNothing) StopRequest();
+    if (m_player.State() != kStateNothing) StopRequest();
     SetTitle(name);
     m_bRejected = true;
     QString text = RefusalText();
@@ -517,7 +517,7 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     ui::UiMessageBox(this, ui::LoadUiString(ui::kStrOpenGlRequired));
     return;
   }
-  m_pFloat->SetUpForFile(m_player.eViewModes, m_bImage, m_player.nStartMode);
+  m_pFloat->SetUpForFile(m_player.ViewModes(), m_bImage, m_player.StartMode());
   m_pBottom->SetPhotoShown(m_bImage);
   if (m_bImage) {
     m_imageTimer.start(kImageStepMs, this);

@@ -4,7 +4,7 @@
 
 #include "app/capture_names.h"
 #include "engine/vlc_player.h"
-#include "record/screen_record_encoder.h"
+#include "record/record_results.h"
 #include "render/opengl_render.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"

@@ -176,7 +176,7 @@ void CViewPathCommands::GoToKey(int index) {
   if (index < 0 || index >= static_cast<int>(m_path.keys.size())) return;
   m_nSelected = index;
   const keyframes::ViewKey& key = m_path.keys[index];
-  m_player.SetTime(static_cast<int64_t>(key.time * 1000.0 + 0.5));
+  m_player.SeekTo(static_cast<int64_t>(key.time * 1000.0 + 0.5));
   ApplyView({key.yaw, key.pitch, key.fov});
   RefreshMarks();
 }
@@ -259,11 +259,11 @@ void CViewPathCommands::SetFollowing(bool follow) {
   m_llEngineTime = -1;
   ApplyView(keyframes::ViewAt(m_path, static_cast<double>(std::max<int64_t>(0, m_player.GetTime())) / 1000.0));
   // Following is watched: a paused video plays on.
-  if (m_player.nState == kStatePaused) PostWindowMessage(m_pWindow, msg::kPlayPause);
+  if (m_player.State() == kStatePaused) PostWindowMessage(m_pWindow, msg::kPlayPause);
 }
 
 void CViewPathCommands::FollowStep() {
-  if (!m_bFollow || m_path.keys.empty() || m_player.nState != kStatePlaying) return;
+  if (!m_bFollow || m_path.keys.empty() || m_player.State() != kStatePlaying) return;
   // The engine's time moves in steps of several frames: between them the
   // time runs on with the clock, never past the next step.
   const int64_t engine = m_player.GetTime();
@@ -317,7 +317,7 @@ bool CViewPathCommands::ExportTo(const QString& file) {
 void CViewPathCommands::ExportFlatVideo() {
   if (!Launcher() || m_path.keys.empty()) return;
   // The export decodes the whole clip: the player rests meanwhile.
-  if (m_player.nState == kStatePlaying) PostWindowMessage(m_pWindow, msg::kPlayPause);
+  if (m_player.State() == kStatePlaying) PostWindowMessage(m_pWindow, msg::kPlayPause);
   Launcher()(m_pWindow, m_file, keyframes::WriteViewPath(m_path));
 }
 
