@@ -233,12 +233,14 @@ TEST_F(FlatVideoFlow, KeysFromTheMouseAndKFollowedAndExported) {
   EXPECT_LT(YawDistance(Camera(window).fYaw, path.keys[0].yaw), 0.5);
   ASSERT_TRUE(WaitFor([&] { return window.Player().State() == kStatePlaying; }, 5000));
   const keyframes::ViewKey last = path.keys[2];
-  ASSERT_TRUE(WaitFor([&] { return window.Player().GetTime() / 1000.0 > last.time + 0.2; }, 10000));
-  const float followed = Camera(window).fYaw;
+  // The view is stepped after each drawn frame, so it may trail the
+  // engine's time by a frame.
+  EXPECT_TRUE(WaitFor([&] { return window.Player().GetTime() / 1000.0 > last.time + 0.1 &&
+                                   YawDistance(Camera(window).fYaw, last.yaw) < 0.5; }, 10000))
+      << Camera(window).fYaw << " at " << window.Player().GetTime();
   // Paused before the clip ends (the end closes it).
   Click(window.ControlBar(), CBOTTOMDLG::kIdPlay);
   ASSERT_TRUE(WaitFor([&] { return window.Player().State() == kStatePaused; }, 5000));
-  EXPECT_LT(YawDistance(followed, last.yaw), 0.5);
 
   // Export the path's JSON, then the flat video from the same menu.
   QTest::mouseClick(PanelButton(window, kPanelPath), Qt::LeftButton);

@@ -80,6 +80,7 @@ CViewPathCommands::CViewPathCommands(QWidget* window, CVlcPlayer& player, CSlide
     : m_pWindow(window), m_player(player), m_pSeekBar(seekBar), m_pPanel(panel) {
   m_pMenu = NewPictureMenu(window);
   m_pMenu->setObjectName(QStringLiteral("pathMenu"));
+  m_pMenu->setAccessibleName(ui::LoadUiString(ui::kStrViewPath));
 }
 
 void CViewPathCommands::FileOpened(const QString& file) {
