@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/window_commands.h"
+#include "engine/camera_probe_task.h"
 #include "platform/folders.h"
 #include "platform/program_version.h"
 #include "platform/safe_output.h"
@@ -79,7 +80,16 @@ int main(int argc, char** argv) {
     std::printf("kuvo-cli %s\n", kuvo::ProgramVersion());
     return 0;
   }
-  if (const auto* c = FindCommand(argv[1])) return c->run(argc - 1, argv + 1);
+  if (const auto* c = FindCommand(argv[1])) {
+    const int status = c->run(argc - 1, argv + 1);
+    if (kuvo::CameraProbeTask::StillRunning() > 0) {
+      // A file's examination was given up on and still runs inside a media
+      // library; a normal exit would destroy that library's globals under it.
+      std::fflush(nullptr);
+      _exit(status);
+    }
+    return status;
+  }
   if (const int status = HandOver(argv[1], argv); status >= 0) return status;
   std::fprintf(stderr, "kuvo-cli: unknown command '%s'\n\n", argv[1]);
   PrintUsage(stderr);

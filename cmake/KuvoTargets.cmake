@@ -17,6 +17,12 @@ function(kuvo_core_target target)
     target_compile_options(${target} PRIVATE ${KUVO_SAN_FLAGS})
     target_link_options(${target} PUBLIC ${KUVO_SAN_FLAGS})
   endif()
+  if(KUVO_SANITIZE)
+    # At -O0 the lens-table and stitching code runs tens of times slower
+    # under the sanitizers, and work with a time bound (examining a file)
+    # misses it on a busy machine; -O1 keeps every check and sane stacks.
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   if(KUVO_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()

@@ -7,7 +7,7 @@
 // dropped.
 //
 //   CameraProbeTask task(image, path);
-//   if (!task.WaitFor(kProbeTimeLimit)) ... refused: "could not be examined"
+//   if (!task.WaitWithin(kProbeTimeLimit)) ... refused: "could not be examined"
 //   task.Result(), task.Probe(), task.TableA(), task.TableB()
 #include <chrono>
 #include <functional>
@@ -18,9 +18,13 @@
 
 namespace kuvo {
 
-// How long any caller waits for the decision on one file. Real files take
-// milliseconds; this is only the bound on a hostile one.
+// How long the examination of one file may work. Real files take
+// milliseconds; this is only the bound on a hostile one. It is counted in
+// the examining thread's own processor time, so a busy machine does not
+// refuse good files; a file that stalls without working (a hung mount)
+// is given up on after kProbeWallCeiling.
 constexpr std::chrono::milliseconds kProbeTimeLimit{5000};
+constexpr std::chrono::milliseconds kProbeWallCeiling{30000};
 
 class CameraProbeTask {
  public:
@@ -33,6 +37,16 @@ class CameraProbeTask {
   // True once the answer is there (at once, or within `bound`).
   bool Done() const;
   bool WaitFor(std::chrono::milliseconds bound) const;
+  // True when the examination has used up `limit` of processor time, or
+  // `waited` (the caller's own clock) passed kProbeWallCeiling.
+  bool OutOfTime(std::chrono::milliseconds limit, std::chrono::milliseconds waited) const;
+  // Waits for the answer within those bounds; false when out of time.
+  bool WaitWithin(std::chrono::milliseconds limit) const;
+
+  // Examinations given up on and still running. Such a thread may be deep
+  // in a media library whose globals a normal exit destroys under it, so a
+  // process ending with any left ends without running destructors.
+  static int StillRunning();
 
   // After Done(): ProbeCameraFile's result, its findings and the tables
   // (18,824 floats each; table B is unused for a single fisheye).

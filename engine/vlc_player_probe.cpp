@@ -19,7 +19,7 @@ int CVlcPlayer::ProbeFile(bool bImage, const std::string& path, const ProbeWait&
   if (!pTableB) pTableB.reset(new (std::nothrow) float[kTableFloats]);
   if (!pTableA || !pTableB) return -1;
   CameraProbeTask task(bImage, path);
-  const int waited = wait ? wait(task) : (task.WaitFor(kProbeTimeLimit) ? 0 : kProbeTimedOut);
+  const int waited = wait ? wait(task) : (task.WaitWithin(kProbeTimeLimit) ? 0 : kProbeTimedOut);
   const int result = waited != 0 ? waited : task.Result();
   const CameraProbe probe = waited != 0 ? CameraProbe() : task.Probe();
   if (waited == 0) {

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/startup_theme.h"
+#include "engine/camera_probe_task.h"
 #include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
 #include "export/windows/flat_video_dlg.h"
@@ -68,5 +70,12 @@ int main(int argc, char** argv) {
   kuvo::CDevuvOvezazDlg window;
   window.show();
   if (!args.isEmpty()) window.OpenFile(args.first());
-  return app.exec();
+  const int status = app.exec();
+  if (kuvo::CameraProbeTask::StillRunning() > 0) {
+    // An examination the user stopped waiting for still runs inside a media
+    // library; a normal exit would destroy that library's globals under it.
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  return status;
 }

@@ -126,7 +126,9 @@ TEST_F(OutputFolder, SettingsThatAreNoPathRecordAreIgnored) {
     std::u16string folder;
     EXPECT_FALSE(ReadSettingsFile(settings, &folder));
     EXPECT_EQ(LoadOutputFolder(), fallback);
-    if (!c.bytes.empty()) EXPECT_EQ(Slurp(settings), c.bytes);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(Slurp(settings), c.bytes);
+    }
   }
   fs::remove_all(settings);
 }

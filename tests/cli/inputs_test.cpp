@@ -105,7 +105,9 @@ TEST(CliInputs, DamagedPhotosGiveTheirResultNotSuccess) {
     EXPECT_EQ(fs::exists(out), c.written) << c.what;
     EXPECT_FALSE(HasTemporaryFile(s.dir)) << c.what;
     // The size is refused from the header; nothing picture-sized is made.
-    if (c.status == 1) EXPECT_LT(seconds, 10.0) << c.what;
+    if (c.status == 1) {
+      EXPECT_LT(seconds, 10.0) << c.what;
+    }
   }
 }
 

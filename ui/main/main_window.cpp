@@ -438,7 +438,7 @@ int CDevuvOvezazDlg::WaitForProbe(const CameraProbeTask& task) {
       result = kProbeCancelled;
       break;
     }
-    if (clock.elapsed() >= kProbeTimeLimit.count()) {
+    if (task.OutOfTime(kProbeTimeLimit, std::chrono::milliseconds(clock.elapsed()))) {
       result = kProbeTimedOut;
       break;
     }
