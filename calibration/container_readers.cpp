@@ -6,6 +6,7 @@
 
 #include "calibration/calibration_codes.h"
 #include "calibration/calibration_record.h"
+#include "calibration/jpeg_segment_walk.h"
 #include "mp4/box_walk.h"
 #include "mp4/input_file.h"
 
@@ -34,24 +35,21 @@ int ReadJpegExif(const char* path, ContainerPayload* payload) {
   InputFile file;
   if (!file.Open(path)) return kContainerCannotOpen;
 
-  uint8_t bytes[8];
+  uint8_t bytes[4];
   if (!file.ReadAt(0, bytes, 4)) return kContainerNotFound;
   if (LoadBe16(bytes) != 0xFFD8) return kContainerMalformed;
-  uint64_t position = 2;
-  uint16_t marker = LoadBe16(bytes + 2);
-  if (marker == 0xFFE0) {
-    if (!file.ReadAt(position + 2, bytes, 2)) return kContainerNotFound;
-    const uint16_t length = LoadBe16(bytes);
-    if (length < 3) return kContainerMalformed;
-    position += 2 + length;
-    if (!file.ReadAt(position, bytes, 2)) return kContainerNotFound;
-    marker = LoadBe16(bytes);
+  // A camera writes its APP1 first or after one APP0, with no fill bytes.
+  JpegSegmentWalk walk(file, 0);
+  JpegSegment segment;
+  if (const int rc = walk.Next(&segment)) return rc;
+  if (segment.code == 0xE0) {
+    if (segment.length < 3) return kContainerMalformed;
+    if (const int rc = walk.Next(&segment)) return rc;
   }
-  if (marker != 0xFFE1) return kContainerMalformed;
-  if (!file.ReadAt(position + 2, bytes, 6)) return kContainerNotFound;
-  const uint16_t length = LoadBe16(bytes);
-  if (std::memcmp(bytes + 2, "Exif", 4) != 0 || length < 6) return kContainerMalformed;
-  const int rc = ReadPayload(file, position + 8, length - 6u, payload);
+  if (segment.code != 0xE1) return kContainerMalformed;
+  if (!file.ReadAt(segment.lengthAt + 2, bytes, 4)) return kContainerNotFound;
+  if (std::memcmp(bytes, "Exif", 4) != 0 || segment.length < 6) return kContainerMalformed;
+  const int rc = ReadPayload(file, segment.lengthAt + 6, segment.length - 6u, payload);
   if (rc != kContainerOk) *payload = ContainerPayload{nullptr, -1};
   return rc;
 }

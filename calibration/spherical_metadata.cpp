@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include "calibration/calibration_codes.h"
+#include "calibration/jpeg_segment_walk.h"
 #include "mp4/input_file.h"
 #include "mp4/box_builder.h"
 #include "mp4/box_insert.h"
@@ -151,35 +152,25 @@ int ReadJpegXmpSegment(const char* path, ContainerPayload* segment) {
   if (!file.ReadAt(0, bytes, 2)) return kContainerNotFound;
   if (LoadBe16(bytes) != 0xFFD8) return kContainerMalformed;
 
-  uint64_t position = 2;
+  JpegSegmentWalk walk(file, kMaxFillBytes);
   for (int n = 0; n < kMaxJpegSegments; ++n) {
-    uint8_t code = 0;
-    int fill = 0;
-    for (;;) {
-      if (!file.ReadAt(position++, &code, 1)) return kContainerNotFound;
-      if (code != 0xFF) break;
-      if (++fill > kMaxFillBytes + 1) return kContainerNotFound;
-    }
-    if (!file.ReadAt(position, bytes, 2)) return kContainerNotFound;
-    const uint16_t length = LoadBe16(bytes);
-    if (length < 2) return kContainerNotFound;
-    if (code == 0xE1) {
-      uint8_t head[4] = {};
-      const size_t headSize = std::min<size_t>(4, length - 2u);
-      if (!file.ReadAt(position + 2, head, headSize)) return kContainerNotFound;
-      if (headSize < 4 || std::memcmp(head, "Exif", 4) != 0) {
-        // A length the file cannot hold is refused before any allocation.
-        if (length > file.Size() - position) return kContainerNotFound;
-        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length]);
-        if (!buffer) return kContainerOutOfMemory;
-        if (!file.ReadAt(position, buffer.get(), length)) return kContainerNotFound;
-        segment->specInfo = std::move(buffer);
-        segment->lSize = length;
-        return kContainerOk;
-      }
-    }
-    position += length;
-    if (position > file.Size()) return kContainerNotFound;
+    JpegSegment s;
+    // Whatever stops the walk (the file's end, bytes that are no marker)
+    // means no panorama segment.
+    if (walk.Next(&s) != kContainerOk) return kContainerNotFound;
+    if (s.code != 0xE1) continue;
+    uint8_t head[4] = {};
+    const size_t headSize = std::min<size_t>(4, s.length - 2u);
+    if (!file.ReadAt(s.lengthAt + 2, head, headSize)) return kContainerNotFound;
+    if (headSize == 4 && std::memcmp(head, "Exif", 4) == 0) continue;
+    // A length the file cannot hold is refused before any allocation.
+    if (s.length > file.Size() - s.lengthAt) return kContainerNotFound;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[s.length]);
+    if (!buffer) return kContainerOutOfMemory;
+    if (!file.ReadAt(s.lengthAt, buffer.get(), s.length)) return kContainerNotFound;
+    segment->specInfo = std::move(buffer);
+    segment->lSize = s.length;
+    return kContainerOk;
   }
   return kContainerNotFound;
 }

@@ -34,11 +34,27 @@ void PostWindowMessage(QObject* receiver, uint32_t msg, uintptr_t wparam = 0, in
 // Returns whether the receiver accepted the event.
 bool SendWindowMessage(QObject* receiver, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
 
-// Mix-in for a receiver: forwards WindowMessage events to OnWindowMessage.
-// Use from an overridden QObject::event():
-//   if (auto* m = AsWindowMessage(e)) { OnWindowMessage(*m); return true; }
+// The message an event carries, or null for any other event.
 inline const WindowMessage* AsWindowMessage(const QEvent* e) {
   return e && e->type() == WindowMessage::EventType() ? static_cast<const WindowMessage*>(e) : nullptr;
 }
+
+// A window that takes messages: Base (a QObject class) whose event() hands
+// each WindowMessage to OnWindowMessage and every other event to Base.
+//   class CMyDlg : public WindowMessageReceiver<QWidget> { Q_OBJECT ... };
+template <class Base>
+class WindowMessageReceiver : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  // What event() answers for the message: whether it was taken.
+  virtual bool OnWindowMessage(const WindowMessage& m) = 0;
+
+  bool event(QEvent* e) override {
+    if (const WindowMessage* m = AsWindowMessage(e)) return OnWindowMessage(*m);
+    return Base::event(e);
+  }
+};
 
 }  // namespace kuvo

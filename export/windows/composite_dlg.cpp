@@ -57,7 +57,7 @@ exporter::ConversionCalls CallsOf(const engine::EngineTable& t) {
 
 }  // namespace
 
-CCompositeDlg::CCompositeDlg(QWidget* parent) : CExportDialog(parent, ui::kStrConverter, kWidth, kHeight) {
+CCompositeDlg::CCompositeDlg(QWidget* parent) : WindowMessageReceiver(parent, ui::kStrConverter, kWidth, kHeight) {
   // Only the conversion library's entries are needed here; a missing
   // library shows as a failed job, not as a refusal to open.
   m_binding = engine::BindEngine(&m_table);
@@ -432,15 +432,7 @@ void CCompositeDlg::timerEvent(QTimerEvent* e) {
   CExportDialog::timerEvent(e);
 }
 
-bool CCompositeDlg::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    OnWindowMessage(*m);
-    return true;
-  }
-  return CExportDialog::event(e);
-}
-
-void CCompositeDlg::OnWindowMessage(const WindowMessage& m) {
+bool CCompositeDlg::OnWindowMessage(const WindowMessage& m) {
   switch (m.msg()) {
     case msg::kRunPhotoJob:
       RunPhotoJob();
@@ -484,6 +476,7 @@ void CCompositeDlg::OnWindowMessage(const WindowMessage& m) {
     default:
       break;
   }
+  return true;
 }
 
 void CCompositeDlg::closeEvent(QCloseEvent* e) {

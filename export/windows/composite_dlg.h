@@ -31,7 +31,7 @@ class CTranscodePreviewDlg;
 class CUploadDlg;
 class CMultiCompositeDlg;
 
-class CCompositeDlg : public CExportDialog {
+class CCompositeDlg : public WindowMessageReceiver<CExportDialog> {
   Q_OBJECT
  public:
   static constexpr int kWidth = 660;
@@ -57,13 +57,12 @@ class CCompositeDlg : public CExportDialog {
   const std::string& LastOutputPath() const { return m_strLastOutput; }
 
  protected:
-  bool event(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
-  void OnWindowMessage(const WindowMessage& m);
+  bool OnWindowMessage(const WindowMessage& m) override;
   void CreateControls();
   void ChooseInput();
   void SetInput(const QString& path, bool image);

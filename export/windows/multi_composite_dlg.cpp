@@ -36,7 +36,7 @@ constexpr int kProgressTickMs = 250;
 constexpr int kRowHeight = 24;
 }  // namespace
 
-CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : CExportDialog(parent, ui::kStrMerger, kWidth, kHeight) {
+CMultiCompositeDlg::CMultiCompositeDlg(QWidget* parent) : WindowMessageReceiver(parent, ui::kStrMerger, kWidth, kHeight) {
   engine::BindEngine(&m_table);
   m_runner = std::make_unique<exporter::LibraryJobRunner>(
       exporter::ConversionCalls{m_table.setposition_callback, m_table.synth_trans, m_table.stop_transcoding});
@@ -236,25 +236,22 @@ void CMultiCompositeDlg::CloseClicked() {
   PostWindowMessage(this, msg::kCloseMerger);
 }
 
-bool CMultiCompositeDlg::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    switch (m->msg()) {
-      case msg::kRunMerge:
-        RunMerge();
-        break;
-      case msg::kLibraryJobFinished:
-        MergeFinished();
-        break;
-      case msg::kCloseMerger:
-        m_bCloseAccepted = true;
-        done(QDialog::Accepted);
-        break;
-      default:
-        break;
-    }
-    return true;
+bool CMultiCompositeDlg::OnWindowMessage(const WindowMessage& m) {
+  switch (m.msg()) {
+    case msg::kRunMerge:
+      RunMerge();
+      break;
+    case msg::kLibraryJobFinished:
+      MergeFinished();
+      break;
+    case msg::kCloseMerger:
+      m_bCloseAccepted = true;
+      done(QDialog::Accepted);
+      break;
+    default:
+      break;
   }
-  return CExportDialog::event(e);
+  return true;
 }
 
 void CMultiCompositeDlg::closeEvent(QCloseEvent* e) {

@@ -23,7 +23,7 @@ namespace kuvo {
 class CListCtrlCl;
 class CUploadDlg;
 
-class CMultiCompositeDlg : public CExportDialog {
+class CMultiCompositeDlg : public WindowMessageReceiver<CExportDialog> {
   Q_OBJECT
  public:
   static constexpr int kWidth = 720;
@@ -42,7 +42,7 @@ class CMultiCompositeDlg : public CExportDialog {
   const std::string& LastOutputPath() const { return m_strLastOutput; }
 
  protected:
-  bool event(QEvent* e) override;
+  bool OnWindowMessage(const WindowMessage& m) override;
   void timerEvent(QTimerEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

@@ -27,7 +27,7 @@ constexpr int kThumbSize = 13;
 constexpr int kBarHeight = 36;
 }  // namespace
 
-CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : QWidget(parent) {
+CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent) : WindowMessageReceiver(parent) {
   setObjectName(QStringLiteral("preview"));
   m_pVideo = new CVideoControl(this);
   m_pVideo->setObjectName(QStringLiteral("1098"));
@@ -129,15 +129,7 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
 
 void CTranscodePreviewDlg::RequestStop() { PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, 0); }
 
-bool CTranscodePreviewDlg::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    OnWindowMessage(*m);
-    return true;
-  }
-  return QWidget::event(e);
-}
-
-void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
+bool CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
   const int state = m_player.State();
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
   switch (m.msg()) {
@@ -167,6 +159,7 @@ void CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
     default:
       break;
   }
+  return true;
 }
 
 void CTranscodePreviewDlg::PlayPause() {

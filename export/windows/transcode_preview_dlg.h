@@ -21,7 +21,7 @@ class CButtonEx;
 class CRangeSlider;
 class CVideoControl;
 
-class CTranscodePreviewDlg : public QWidget {
+class CTranscodePreviewDlg : public WindowMessageReceiver<QWidget> {
   Q_OBJECT
  public:
   explicit CTranscodePreviewDlg(QWidget* parent);
@@ -48,14 +48,13 @@ class CTranscodePreviewDlg : public QWidget {
   static constexpr uint32_t kUnknownLength = 0x0FFFFFFF;
 
  protected:
-  bool event(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   // The video area asks for this when it was uncovered.
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  void OnWindowMessage(const WindowMessage& m);
+  bool OnWindowMessage(const WindowMessage& m) override;
   void PlayPause();
   void OnPlayerEvent(uintptr_t code, intptr_t lParam);
   void OnRangeChanged(intptr_t what);

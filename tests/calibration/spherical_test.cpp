@@ -11,6 +11,7 @@
 #include "calibration/container_readers.h"
 #include "calibration/panorama_marking.h"
 #include "calibration/spherical_metadata.h"
+#include "mp4/container_result.h"
 #include "scratch_dir.h"
 #include "tools/fixtures/jpeg_fixture.h"
 #include "tools/fixtures/mp4_fixture.h"
@@ -142,6 +143,34 @@ TEST_F(Spherical, FindsTheXmpSegmentAmongTheFirstTwenty) {
   EXPECT_EQ(JpegCheck({filled}), 1);
   filled.insert(filled.begin(), 0xFF);
   EXPECT_EQ(JpegCheck({filled}), 0);
+}
+
+// Both JPEG readers share one segment walk; where the bytes stop being
+// segments each gives up in its own terms and reads nothing further.
+TEST_F(Spherical, BytesThatAreNoSegmentEndBothJpegWalks) {
+  auto file = [](const Bytes& middle) {
+    Bytes f{0xFF, 0xD8};
+    fixtures::Append(f, middle.data(), middle.size());
+    const Bytes xmp = fixtures::StitchedXmpSegment();
+    fixtures::Append(f, xmp.data(), xmp.size());
+    return f;
+  };
+  Bytes exifFilled{0xFF};
+  const Bytes exif = fixtures::ExifSegment(Bytes(30, 1));
+  fixtures::Append(exifFilled, exif.data(), exif.size());
+  struct Case { const char* name; Bytes file; int exif; int xmp; };
+  const Case cases[] = {
+      {"a byte that is no marker", file({0x12, 0x00, 0x02}), kContainerMalformed, kContainerNotFound},
+      {"a length below 2", file({0xFF, 0xFE, 0x00, 0x01}), kContainerMalformed, kContainerNotFound},
+      {"a length cut off", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00}, kContainerNotFound, kContainerNotFound},
+      {"fill before the camera's APP1", file(exifFilled), kContainerMalformed, kContainerOk},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("walk.jpg", c.file);
+    ContainerPayload payload;
+    EXPECT_EQ(ReadJpegExif(path.c_str(), &payload), c.exif) << c.name;
+    EXPECT_EQ(ReadJpegXmpSegment(path.c_str(), &payload), c.xmp) << c.name;
+  }
 }
 
 TEST_F(Spherical, NeedsPanoramaViewerTrueAndTheSystemsName) {

@@ -42,7 +42,7 @@ QLabel* MakeTimeLabel(QWidget* parent, int id) {
 }
 }  // namespace
 
-CBOTTOMDLG::CBOTTOMDLG(QWidget* owner) : QWidget(owner) {
+CBOTTOMDLG::CBOTTOMDLG(QWidget* owner) : WindowMessageReceiver(owner) {
   setObjectName(QStringLiteral("controlBar"));
   m_pPlay = MakeButton(this, kIdPlay, png::kPlay, 36);
   m_pStop = MakeButton(this, kIdStop, png::kStop, 30);
@@ -133,25 +133,22 @@ void CBOTTOMDLG::ToggleMute() {
   Post(msg::kMute, m_bMute ? 1 : 0);
 }
 
-bool CBOTTOMDLG::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    if (m->msg() == msg::kSliderMark) {
-      Post(msg::kKeyMark, m->wParam(), m->lParam());
-      return true;
-    }
-    if (m->msg() != msg::kHScroll) return false;
-    const auto* slider = reinterpret_cast<const QObject*>(m->lParam());
-    // The position the slider had when it posted.
-    const int position = msg::ScrollPosition(m->wParam());
-    if (slider == m_pSeek) {
-      if (position != kSeekEnd) Post(msg::kSeek, kSeekSliderParam, position);
-    } else if (slider == m_pVolume) {
-      Post(msg::kVolume, kVolumeSliderParam, position);
-      m_pVolume->update();
-    }
+bool CBOTTOMDLG::OnWindowMessage(const WindowMessage& m) {
+  if (m.msg() == msg::kSliderMark) {
+    Post(msg::kKeyMark, m.wParam(), m.lParam());
     return true;
   }
-  return QWidget::event(e);
+  if (m.msg() != msg::kHScroll) return false;
+  const auto* slider = reinterpret_cast<const QObject*>(m.lParam());
+  // The position the slider had when it posted.
+  const int position = msg::ScrollPosition(m.wParam());
+  if (slider == m_pSeek) {
+    if (position != kSeekEnd) Post(msg::kSeek, kSeekSliderParam, position);
+  } else if (slider == m_pVolume) {
+    Post(msg::kVolume, kVolumeSliderParam, position);
+    m_pVolume->update();
+  }
+  return true;
 }
 
 bool CBOTTOMDLG::HandleKey(QKeyEvent* e) {

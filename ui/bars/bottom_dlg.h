@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/messages.h"
+
 class QLabel;
 
 namespace kuvo {
@@ -17,7 +19,7 @@ class CButtonEx;
 class CSliderCtrlEx;
 class CSliderVolume;
 
-class CBOTTOMDLG : public QWidget {
+class CBOTTOMDLG : public WindowMessageReceiver<QWidget> {
   Q_OBJECT
  public:
   // Control ids of the template, kept as object names.
@@ -68,7 +70,7 @@ class CBOTTOMDLG : public QWidget {
   CSliderVolume* VolumeBar() const { return m_pVolume; }
 
  protected:
-  bool event(QEvent* e) override;
+  bool OnWindowMessage(const WindowMessage& m) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

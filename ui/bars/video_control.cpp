@@ -87,7 +87,7 @@ bool CVideoSurface::event(QEvent* e) {
   return QWindow::event(e);
 }
 
-CVideoControl::CVideoControl(QWidget* parent) : QWidget(parent) {
+CVideoControl::CVideoControl(QWidget* parent) : WindowMessageReceiver(parent) {
   m_pSurface = new CVideoSurface(this);
   m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
   m_pContainer->setFocusPolicy(Qt::StrongFocus);
@@ -178,22 +178,19 @@ void CVideoControl::OnDrop(const QStringList& paths) {
   PostWindowMessage(Owner(), msg::kDropFiles);
 }
 
-bool CVideoControl::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    switch (m->msg()) {
-      case msg::kFrameDrawn:
-        SendWindowMessage(Owner(), m->msg(), m->wParam(), m->lParam());
-        return true;
-      case msg::kRecordSaved:
-      case msg::kScreenshotSaved:
-      case msg::kScreenshotFailed:
-        PostWindowMessage(Owner(), m->msg(), m->wParam(), m->lParam());
-        return true;
-      default:
-        return false;
-    }
+bool CVideoControl::OnWindowMessage(const WindowMessage& m) {
+  switch (m.msg()) {
+    case msg::kFrameDrawn:
+      SendWindowMessage(Owner(), m.msg(), m.wParam(), m.lParam());
+      return true;
+    case msg::kRecordSaved:
+    case msg::kScreenshotSaved:
+    case msg::kScreenshotFailed:
+      PostWindowMessage(Owner(), m.msg(), m.wParam(), m.lParam());
+      return true;
+    default:
+      return false;
   }
-  return QWidget::event(e);
 }
 
 void CVideoControl::mousePressEvent(QMouseEvent* e) {

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "engine/video_window.h"
+#include "platform/messages.h"
 
 class QMimeData;
 
@@ -31,7 +32,7 @@ class CVideoSurface : public QWindow {
   CVideoControl* m_pControl;
 };
 
-class CVideoControl : public QWidget, public IVideoWindow {
+class CVideoControl : public WindowMessageReceiver<QWidget>, public IVideoWindow {
   Q_OBJECT
  public:
   explicit CVideoControl(QWidget* parent);
@@ -66,7 +67,7 @@ class CVideoControl : public QWidget, public IVideoWindow {
   const float* FlingValues() const { return m_afFling; }
 
  protected:
-  bool event(QEvent* e) override;
+  bool OnWindowMessage(const WindowMessage& m) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

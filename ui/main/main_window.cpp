@@ -69,7 +69,7 @@ QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 void CDevuvOvezazDlg::SetConverterLauncher(ConverterLauncher launcher) { Launcher() = std::move(launcher); }
 
-CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : QWidget(parent) {
+CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : WindowMessageReceiver(parent) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kMinWidth, kMinHeight);
@@ -120,15 +120,7 @@ bool CDevuvOvezazDlg::FileShown() const {
   return state == kStatePlaying || state == kStatePaused || (m_bImage && m_player.IsImageMode() && m_pVideo->isVisible());
 }
 
-bool CDevuvOvezazDlg::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    OnWindowMessage(*m);
-    return true;
-  }
-  return QWidget::event(e);
-}
-
-void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
+bool CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
   const int state = m_player.State();
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
   const bool fileOpen = !m_strCurFile.isEmpty();
@@ -265,6 +257,7 @@ void CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
     default:
       break;
   }
+  return true;
 }
 
 void CDevuvOvezazDlg::OnCommand(uint32_t command) {

@@ -35,7 +35,7 @@ class CFloatDlg;
 // the control bar's convert button stays disabled.
 using ConverterLauncher = std::function<void(QWidget* parent, const QString& file, bool bImage)>;
 
-class CDevuvOvezazDlg : public QWidget {
+class CDevuvOvezazDlg : public WindowMessageReceiver<QWidget> {
   Q_OBJECT
  public:
   explicit CDevuvOvezazDlg(QWidget* parent = nullptr);
@@ -78,7 +78,6 @@ class CDevuvOvezazDlg : public QWidget {
   static constexpr int kBarsHideMs = 3000;
 
  protected:
-  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -93,7 +92,7 @@ class CDevuvOvezazDlg : public QWidget {
   void changeEvent(QEvent* e) override;
 
  private:
-  void OnWindowMessage(const WindowMessage& m);
+  bool OnWindowMessage(const WindowMessage& m) override;
   void OnPlayerEvent(uintptr_t code, intptr_t lParam);
   void OnCommand(uint32_t command);
   void PlayPauseReopen();
