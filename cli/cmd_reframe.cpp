@@ -14,6 +14,7 @@
 #include "cli/input_report.h"
 #include "cli/library_job.h"
 #include "export/job_arguments.h"
+#include "export/reframe_job.h"
 #include "keyframes/path_json.h"
 
 namespace kuvo::cli {
@@ -129,10 +130,10 @@ int RunReframe(int argc, char** argv) {
   const std::string& input = names[0];
   const std::string& output = names[1];
 
-  int width = 0, height = 0;
+  exporter::FrameSize size;
   char tail = 0;
-  if (std::sscanf(sizeText.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 16 || height < 16 ||
-      width > 4096 || height > 4096 || width % 2 || height % 2) {
+  if (std::sscanf(sizeText.c_str(), "%dx%d%c", &size.width, &size.height, &tail) != 2 ||
+      !exporter::FrameSizeAllowed(size)) {
     return Bad("--size needs WxH, each even, from 16 to 4096");
   }
   if (startSeconds && endSeconds && *endSeconds <= *startSeconds) return Bad("--end must come after --start");
@@ -161,11 +162,17 @@ int RunReframe(int argc, char** argv) {
 
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
-  exporter::LibraryJob job;
-  job.arguments = exporter::BuildReframeArguments(LibraryPath(input), LibraryPath(output), startMs, lengthMs,
-                                                  keyframes::WriteViewPath(path), width, height, quality, kbits);
-  if (!overwrite) job.arguments.insert(job.arguments.begin() + 1, "-n");
-  job.highQuality = exporter::HighQualityFlag(quality, false);
+  exporter::ReframeJobSpec spec;
+  spec.input = LibraryPath(input);
+  spec.output = LibraryPath(output);
+  spec.pathJson = keyframes::WriteViewPath(path);
+  spec.size = size;
+  spec.quality = quality;
+  spec.startMs = startMs;
+  spec.lengthMs = lengthMs;
+  spec.kbitsPerSecond = kbits;
+  spec.replaceExisting = overwrite;
+  exporter::LibraryJob job = exporter::BuildReframeJob(spec);
   job.outputPath = output;
   return RunLibraryJob(table, std::move(job));
 }

@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -323,7 +324,11 @@ void CVlcPlayer::SetPosition(int nPercent) {
 void CVlcPlayer::SeekTo(int64_t ms) {
   const int64_t length = GetLength();
   if (!pMediaPlayer || length <= 0) return;
-  table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(static_cast<double>(ms) / length));
+  // A paused picture moved by a seek is a new one to draw.
+  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
+  const double fraction = std::clamp(static_cast<double>(ms) / static_cast<double>(length), 0.0, 1.0);
+  // Through the position: the engine table binds no time setter.
+  table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(fraction));
 }
 
 int CVlcPlayer::IsPlaying() const { return pMediaPlayer ? table.libvlc_media_player_is_playing(pMediaPlayer) : 0; }

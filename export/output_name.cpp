@@ -27,9 +27,10 @@ std::string BuildOutputName(const std::string& folder, const std::string& inputN
   const size_t dot = base.rfind('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   const char* extension = kind == OutputKind::kPhoto ? ".jpg" : ".mp4";
+  const char* tag = kind == OutputKind::kFlatVideo ? "_flat_" : "_kuvo_";
   constexpr int kMaxNumber = 100000;
   for (int n = 0; n < kMaxNumber; ++n) {
-    const std::string candidate = app::JoinOutputPath(folder, base + "_kuvo_" + std::to_string(n) + extension);
+    const std::string candidate = app::JoinOutputPath(folder, base + tag + std::to_string(n) + extension);
     if (!Exists(candidate)) return candidate;
   }
   return {};

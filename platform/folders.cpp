@@ -95,6 +95,10 @@ std::string PrivateXdgFolder(const char* variable, const char* home_relative) {
     const std::string home = HomeFolder();
     if (home.empty()) return {};
     base = home + home_relative;
+    // ".local/share/": the levels between $HOME and the base may be missing too.
+    for (size_t slash = base.find('/', home.size()); slash + 1 < base.size(); slash = base.find('/', slash + 1)) {
+      mkdir(base.substr(0, slash).c_str(), 0700);
+    }
   }
   if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
   const std::string dir = base + "kuvo-player";
@@ -107,6 +111,8 @@ std::string PrivateXdgFolder(const char* variable, const char* home_relative) {
 std::string UserConfigFolder() { return PrivateXdgFolder("XDG_CONFIG_HOME", ".config/"); }
 
 std::string UserCacheFolder() { return PrivateXdgFolder("XDG_CACHE_HOME", ".cache/"); }
+
+std::string UserDataFolder() { return PrivateXdgFolder("XDG_DATA_HOME", ".local/share/"); }
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return WithSlash(home);

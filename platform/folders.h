@@ -39,6 +39,11 @@ std::string UserConfigFolder();
 // "$HOME/.cache/kuvo-player/"), under the same rules as UserConfigFolder().
 std::string UserCacheFolder();
 
+// The per-user data folder "$XDG_DATA_HOME/kuvo-player/" (default
+// "$HOME/.local/share/kuvo-player/"), under the same rules: what the user
+// made with the program and expects back after a restart (keyframe paths).
+std::string UserDataFolder();
+
 // $HOME (or the password database entry) with a trailing '/'.
 std::string HomeFolder();
 

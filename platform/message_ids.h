@@ -58,6 +58,12 @@ constexpr uint32_t kLibraryJobFinished = 0x5E0;
 // coordinates. In the full screen the picture covers the bars' strips, and
 // the main window brings its bars back from these.
 constexpr uint32_t kVideoPointerMoved = 0x5E1;
+// Keyframe paths: a key's mark on the seek bar was clicked or right-clicked
+// (wParam the key's index, lParam kMarkClicked or kMarkMenu of the kit); the
+// panel's Key button (store the view now) and Path button (the path's menu).
+constexpr uint32_t kKeyMark = 0x5F0;
+constexpr uint32_t kSetKey = 0x5F1;
+constexpr uint32_t kPathMenu = 0x5F2;
 
 // Commands (the menu's items, the picture turns), carried in wParam of
 // kCommand.

@@ -12,6 +12,7 @@
 #include "engine/camera_probe_task.h"
 #include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
+#include "export/windows/flat_video_dlg.h"
 #include "platform/program_version.h"
 #include "ui/kit/kit_look.h"
 #include "ui/kit/png_resource.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   kuvo::app::StartupThemeId();
   // The control bar's convert button opens the converter on the file that plays.
   kuvo::CDevuvOvezazDlg::SetConverterLauncher(&kuvo::RunConverter);
+  kuvo::CViewPathCommands::SetFlatVideoLauncher(&kuvo::RunFlatVideoExport);
   kuvo::CDevuvOvezazDlg window;
   window.show();
   if (!args.isEmpty()) window.OpenFile(args.first());

@@ -230,6 +230,14 @@ void COpenglRender::SetCamera(int nForMode, std::optional<float> fYaw, std::opti
   if (fPitch) m->fPitch = *fPitch;
 }
 
+std::optional<COpenglRender::CameraAngles> COpenglRender::CameraOf(int nForMode) {
+  std::lock_guard lock(viewLock);
+  const CShapeModel* m = pViews->Model(nForMode);
+  if (!m) return std::nullopt;
+  if (nForMode == kModeLayer) return CameraAngles{m->fYaw * 2.0f, 0.0f, m->fFov};
+  return CameraAngles{m->fYaw, m->fPitch, m->fFov};
+}
+
 int COpenglRender::InitShader() {
   if (bInitialised) return 0;
   if (nGLMajor < 2) return 1;

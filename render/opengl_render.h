@@ -131,6 +131,11 @@ class COpenglRender {
   // an empty value keeps the mode's own.
   void SetCamera(int nMode, std::optional<float> fYaw, std::optional<float> fPitch,
                  std::optional<float> fFov);
+  // The camera of a mode in SetCamera's terms; empty for a mode without one.
+  struct CameraAngles {
+    float fYaw, fPitch, fFov;
+  };
+  std::optional<CameraAngles> CameraOf(int nMode);
 
   // Drawing thread.
   // 0 ready, 1 the driver lacks OpenGL 2.0, -1 GLEW failed, -2 a shader did not build.

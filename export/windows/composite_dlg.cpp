@@ -11,9 +11,7 @@
 #include <QAbstractButton>
 #include <QRadioButton>
 #include <QTimerEvent>
-#include <QUrl>
 
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -24,6 +22,7 @@
 #include "export/output_name.h"
 #include "export/windows/job_failure_text.h"
 #include "export/windows/multi_composite_dlg.h"
+#include "export/windows/output_folder_choice.h"
 #include "export/windows/transcode_preview_dlg.h"
 #include "export/windows/upload_dlg.h"
 #include "stitch/stitch_jpeg.h"
@@ -37,9 +36,6 @@ namespace kuvo {
 namespace {
 
 constexpr int kProgressTickMs = 1000;
-// The job's result when the conversion library or one of its names is
-// missing (none of the library's own codes).
-constexpr int kLibraryMissing = -1;
 
 // Rotation buttons and their marks, in the order UP, DOWN, LEFT, RIGHT.
 struct RotationControl {
@@ -54,16 +50,6 @@ constexpr RotationControl kRotations[4] = {
     {1034, 1164, 180, ui::kStrRotateUp + 1, png::kRotateDown},
     {1035, 1165, 270, ui::kStrRotateUp + 2, png::kRotateLeft},
     {1036, 1168, 90, ui::kStrRotateUp + 3, png::kRotateRight}};
-
-bool FolderExists(const std::string& folder) {
-  struct stat st;
-  return !folder.empty() && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string WithSeparator(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
 
 exporter::ConversionCalls CallsOf(const engine::EngineTable& t) {
   return {t.setposition_callback, t.synth_trans, t.stop_transcoding};
@@ -242,24 +228,12 @@ void CCompositeDlg::ChooseRotation(int degrees) {
 }
 
 void CCompositeDlg::Browse() {
-  QFileDialog dialog(this, ui::LoadUiString(ui::kStrSelectOutputDir));
-  dialog.setObjectName(QStringLiteral("chooseFolder"));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (FolderExists(m_strOutputFolder)) dialog.setDirectory(QString::fromStdString(m_strOutputFolder));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  m_strOutputFolder = WithSeparator(dialog.selectedFiles().first().toStdString());
+  if (!ChooseOutputFolder(this, &m_strOutputFolder)) return;
   m_pFolderEdit->setText(QString::fromStdString(m_strOutputFolder));
   RefreshOutputName();
 }
 
-bool CCompositeDlg::OpenOutputFolder() {
-  if (!FolderExists(m_strOutputFolder)) {
-    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrOutputPathMissing));
-    return false;
-  }
-  return OpenOrShowWhere(this, QUrl::fromLocalFile(QString::fromStdString(m_strOutputFolder)));
-}
+bool CCompositeDlg::OpenOutputFolder() { return kuvo::OpenOutputFolder(this, m_strOutputFolder); }
 
 void CCompositeDlg::OpenDir() { OpenOutputFolder(); }
 
@@ -332,7 +306,7 @@ void CCompositeDlg::RunVideoJob() {
     // No free name, or no library: reported as the job's failure.
     std::lock_guard lock(m_resultLock);
     m_result = exporter::JobResult();
-    m_result.code = output.empty() ? KUVO_CONVERT_ERR_CREATE_OUTPUT : kLibraryMissing;
+    m_result.code = output.empty() ? KUVO_CONVERT_ERR_CREATE_OUTPUT : kJobLibraryMissing;
     PostWindowMessage(this, msg::kLibraryJobFinished);
     return;
   }
@@ -369,16 +343,8 @@ void CCompositeDlg::JobFinished() {
         ui::kBoxOk) {
       OpenOutputFolder();
     }
-  } else if (r.code == KUVO_CONVERT_ERR_CREATE_OUTPUT) {
-    ui::UiMessageBox(this, ui::LoadUiString(ui::kStrCreateOutputFailed));
   } else {
-    QString text = QStringLiteral("%1(errno=%2)").arg(ui::LoadUiString(ui::kStrConvertFailed)).arg(r.code);
-    if (r.code == kLibraryMissing) {
-      text += QLatin1Char('\n') + QString::fromStdString(m_binding.Describe());
-    } else {
-      text += QLatin1Char('\n') + JobFailureReason(r.code);
-    }
-    ui::UiMessageBox(this, text);
+    ui::UiMessageBox(this, VideoJobFailureText(r.code, QString::fromStdString(m_binding.Describe())));
   }
 }
 
@@ -453,17 +419,8 @@ void CCompositeDlg::RefreshProgressTexts() {
   const float p = m_fProgress;
   const int64_t elapsed = m_jobClock.isValid() ? m_jobClock.elapsed() / 1000 : 0;
   m_estimate.Update(p, elapsed);
-  if (p < 100.0f) {
-    m_pProgress->setText(QStringLiteral("%1:%2% ").arg(ui::LoadUiString(ui::kStrProgress)).arg(p, 0, 'f', 2));
-  } else {
-    m_pProgress->setText(QStringLiteral("%1:%2% ").arg(ui::LoadUiString(ui::kStrProgress)).arg(static_cast<int>(p)));
-  }
-  const int left = m_estimate.SecondsLeft();
-  m_pTimeLeft->setText(QStringLiteral("%1:%2:%3:%4")
-                           .arg(ui::LoadUiString(ui::kStrTimeLeft))
-                           .arg(left / 3600, 2, 10, QLatin1Char('0'))
-                           .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
-                           .arg(left % 60, 2, 10, QLatin1Char('0')));
+  m_pProgress->setText(JobProgressText(p));
+  m_pTimeLeft->setText(JobTimeLeftText(m_estimate.SecondsLeft()));
 }
 
 void CCompositeDlg::timerEvent(QTimerEvent* e) {

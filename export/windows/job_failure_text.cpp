@@ -27,4 +27,23 @@ QString JobFailureReason(int code) {
   return ui::LoadUiString(ui::kStrJobFailedWithCode).arg(code);
 }
 
+QString VideoJobFailureText(int code, const QString& libraryProblem) {
+  if (code == KUVO_CONVERT_ERR_CREATE_OUTPUT) return ui::LoadUiString(ui::kStrCreateOutputFailed);
+  return QStringLiteral("%1(errno=%2)").arg(ui::LoadUiString(ui::kStrConvertFailed)).arg(code) + QLatin1Char('\n') +
+         (code == kJobLibraryMissing ? libraryProblem : JobFailureReason(code));
+}
+
+QString JobProgressText(float p) {
+  if (p < 100.0f) return QStringLiteral("%1:%2% ").arg(ui::LoadUiString(ui::kStrProgress)).arg(p, 0, 'f', 2);
+  return QStringLiteral("%1:%2% ").arg(ui::LoadUiString(ui::kStrProgress)).arg(static_cast<int>(p));
+}
+
+QString JobTimeLeftText(int left) {
+  return QStringLiteral("%1:%2:%3:%4")
+      .arg(ui::LoadUiString(ui::kStrTimeLeft))
+      .arg(left / 3600, 2, 10, QLatin1Char('0'))
+      .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(left % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace kuvo

@@ -59,7 +59,8 @@ TEST(Folders, ConfigAndCacheFoldersArePrivateAndRefuseLinks) {
     const char* variable;
     std::string (*folder)();
   };
-  for (const Case& c : {Case{"XDG_CONFIG_HOME", kuvo::UserConfigFolder}, Case{"XDG_CACHE_HOME", kuvo::UserCacheFolder}}) {
+  for (const Case& c : {Case{"XDG_CONFIG_HOME", kuvo::UserConfigFolder}, Case{"XDG_CACHE_HOME", kuvo::UserCacheFolder},
+                        Case{"XDG_DATA_HOME", kuvo::UserDataFolder}}) {
     SCOPED_TRACE(c.variable);
     fs::remove_all(base / "config");
     fs::create_directories(base / "config");

@@ -141,7 +141,7 @@ TEST_F(MainWindowControls, EveryControlHasANameAndTheWindowIsKuvoPlayer) {
     for (auto* b : bar->findChildren<CButtonEx*>()) controls << b;
     for (auto* s : bar->findChildren<QSlider*>()) controls << s;
   }
-  ASSERT_EQ(controls.size(), 3 + 7 + 10);
+  ASSERT_EQ(controls.size(), 3 + 7 + 12);
   for (QWidget* c : controls) {
     EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(c)) << c->objectName().toStdString();
@@ -149,6 +149,7 @@ TEST_F(MainWindowControls, EveryControlHasANameAndTheWindowIsKuvoPlayer) {
   EXPECT_EQ(window->ControlBar()->OpenButton()->accessibleName(), QStringLiteral("Open File"));
   EXPECT_EQ(window->ControlBar()->ConvertButton()->accessibleName(), QStringLiteral("Open Converter"));
   EXPECT_EQ(window->FloatPanel()->Button(kPanelTile)->accessibleName(), QStringLiteral("Tile"));
+  EXPECT_EQ(window->FloatPanel()->Button(kPanelKey)->accessibleName(), QStringLiteral("Set a key (K)"));
   // No converter yet: the button is there and disabled.
   EXPECT_FALSE(window->ControlBar()->ConvertButton()->isEnabled());
   // Pressed over AT-SPI, a button acts like a click.
@@ -313,19 +314,20 @@ TEST_F(MainWindowControls, PanelButtonsPerFileKind) {
   ASSERT_TRUE(InsertMoovBoxes(Path("type512.mp4"), CameraUserData(1000)));
 
   // Offsets from the right edge, by button: SnapShot, Record, Direction,
-  // Reset, Sphere, Tile, Planet, Halfball, Indome, Layer; 0 = hidden.
+  // Reset, Sphere, Tile, Planet, Halfball, Indome, Layer, Key, Path;
+  // 0 = hidden.
   struct Case {
     const char* file;
     std::array<int, kPanelButtonCount> offset;
     int mode;
   };
   const Case cases[] = {
-      {"dual.jpg", {40, 0, 80, 120, 160, 190, 220, 0, 0, 0}, 2},
-      {"dual.mp4", {40, 80, 120, 160, 190, 220, 250, 0, 0, 0}, 2},
-      {"stitched.jpg", {40, 0, 80, 120, 160, 190, 220, 0, 0, 0}, 2},
-      {"single.JPEG", {40, 0, 80, 120, 0, 0, 0, 160, 190, 220}, 3},
-      {"single.mp4", {40, 80, 120, 160, 0, 0, 0, 190, 220, 250}, 3},
-      {"type512.mp4", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},
+      {"dual.jpg", {40, 0, 80, 120, 160, 190, 220, 0, 0, 0, 0, 0}, 2},
+      {"dual.mp4", {40, 80, 120, 160, 190, 220, 250, 0, 0, 0, 330, 300}, 2},
+      {"stitched.jpg", {40, 0, 80, 120, 160, 190, 220, 0, 0, 0, 0, 0}, 2},
+      {"single.JPEG", {40, 0, 80, 120, 0, 0, 0, 160, 190, 220, 0, 0}, 3},
+      {"single.mp4", {40, 80, 120, 160, 0, 0, 0, 190, 220, 250, 0, 0}, 3},
+      {"type512.mp4", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},
   };
   CFloatDlg* panel = window->FloatPanel();
   for (const Case& c : cases) {

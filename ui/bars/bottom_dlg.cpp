@@ -134,6 +134,10 @@ void CBOTTOMDLG::ToggleMute() {
 }
 
 bool CBOTTOMDLG::OnWindowMessage(const WindowMessage& m) {
+  if (m.msg() == msg::kSliderMark) {
+    Post(msg::kKeyMark, m.wParam(), m.lParam());
+    return true;
+  }
   if (m.msg() != msg::kHScroll) return false;
   const auto* slider = reinterpret_cast<const QObject*>(m.lParam());
   // The position the slider had when it posted.

@@ -44,6 +44,8 @@ CFloatDlg::CFloatDlg(QWidget* owner)
   m_apButtons[kPanelRecord]->SetImages(png::kRecord);
   m_apButtons[kPanelDirection]->SetImages(png::kDirection);
   m_apButtons[kPanelReset]->SetImages(png::kReset);
+  m_apButtons[kPanelKey]->SetImages(png::kPathKey);
+  m_apButtons[kPanelPath]->SetImages(png::kPathMenu);
   for (int i = kPanelSphere; i <= kPanelLayer; ++i) m_apButtons[i]->SetImages(png::ModeImages(ModeOf(i), false));
   // Buttons that show a state say so to screen readers.
   for (int i = kPanelSphere; i <= kPanelLayer; ++i) m_apButtons[i]->SetCheckedState(false);
@@ -58,6 +60,8 @@ void CFloatDlg::ApplyLanguage() {
   m_apButtons[kPanelRecord]->SetTooltipText(ui::LoadUiString(ui::kStrRecord));
   m_apButtons[kPanelDirection]->SetTooltipText(ui::LoadUiString(ui::kStrDirection));
   m_apButtons[kPanelReset]->SetTooltipText(ui::LoadUiString(ui::kStrReset));
+  m_apButtons[kPanelKey]->SetTooltipText(ui::LoadUiString(ui::kStrSetKey));
+  m_apButtons[kPanelPath]->SetTooltipText(ui::LoadUiString(ui::kStrViewPath));
   for (int i = kPanelSphere; i <= kPanelLayer; ++i) {
     m_apButtons[i]->SetTooltipText(ui::LoadUiString(ui::kStrModeSphere + ModeOf(i)));
   }
@@ -88,6 +92,12 @@ void CFloatDlg::OnButton(PanelButton which) {
     case kPanelReset:
       Post(msg::kViewMode, kCommandReset);
       break;
+    case kPanelKey:
+      Post(msg::kSetKey);
+      break;
+    case kPanelPath:
+      Post(msg::kPathMenu);
+      break;
     default:
       if (IsModeButton(which)) {
         SelectMode(ModeOf(which));
@@ -103,6 +113,10 @@ void CFloatDlg::SelectMode(int mode) {
     m_apButtons[i]->SetImages(png::ModeImages(ModeOf(i), ModeOf(i) == mode));
     m_apButtons[i]->SetCheckedState(ModeOf(i) == mode);
   }
+}
+
+void CFloatDlg::ShowMode(int mode) {
+  if (ModeInSet(m_modes, mode)) SelectMode(mode);
 }
 
 void CFloatDlg::SetUpForFile(ViewModeSet modes, bool bImage, int nStartMode) {

@@ -1,6 +1,7 @@
 #pragma once
 // CFloatDlg: the floating panel under the caption bar: SnapShot, Record,
-// Direction, Reset and the view-mode buttons that fit the open file. It is
+// Direction, Reset, the view-mode buttons that fit the open file and, for
+// a video, Key and Path (the keyframe path the view follows). It is
 // a window of its own (it has to stand over the video surface), a tool
 // window of the main window, which places it and shows or hides it. It only
 // posts messages to the main window.
@@ -21,8 +22,8 @@ class CFloatDlg : public QWidget {
   Q_OBJECT
  public:
   // Control ids of the template, by PanelButton.
-  static constexpr std::array<int, kPanelButtonCount> kIds = {1033, 1008, 1048, 1005, 1152,
-                                                              1006, 1007, 1150, 1066, 1151};
+  static constexpr std::array<int, kPanelButtonCount> kIds = {1033, 1008, 1048, 1005, 1152, 1006,
+                                                              1007, 1150, 1066, 1151, 1160, 1161};
 
   explicit CFloatDlg(QWidget* owner);
 
@@ -32,6 +33,8 @@ class CFloatDlg : public QWidget {
   // Nothing open: every button hidden, no mode chosen, direction upright.
   void Reset();
   void SetRecordEnabled(bool bEnabled);
+  // Shows `mode` as the chosen one (the main window switched it itself).
+  void ShowMode(int mode);
   // While a screen recording runs the Record button blinks (timer 4, 500 ms)
   // and a press stops it, but only 3 s after the press that started it.
   void SetRecording(bool bRecording);

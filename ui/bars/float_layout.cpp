@@ -25,6 +25,12 @@ PanelPlacement PlacePanelButtons(ViewModeSet modes, bool bImage, int width) {
   p.x[firstMode] = at(o.mode1);
   p.x[firstMode + 1] = at(o.mode2);
   p.x[firstMode + 2] = at(o.mode3);
+  // Keys steer a flat view out of a whole sphere: videos shown as one only,
+  // a group apart to the left of the modes.
+  if (!bImage && !fisheye) {
+    p.x[kPanelKey] = at(330);
+    p.x[kPanelPath] = at(300);
+  }
   return p;
 }
 

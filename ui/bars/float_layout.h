@@ -20,6 +20,8 @@ enum PanelButton : int {
   kPanelHalfball,
   kPanelIndome,
   kPanelLayer,
+  kPanelKey,   // stores the view at the current time in the file's path
+  kPanelPath,  // the path's menu: follow, import, export
   kPanelButtonCount
 };
 

@@ -23,4 +23,9 @@ constexpr intptr_t kRangeLowerChanged = 0;
 constexpr intptr_t kRangeUpperChanged = 1;
 constexpr intptr_t kRangeClicked = 2;
 
+// Seek bar marks: wParam = the mark's index, lParam = what was done to it.
+constexpr uint32_t kSliderMark = 0x497;
+constexpr intptr_t kMarkClicked = 0;
+constexpr intptr_t kMarkMenu = 1;
+
 }  // namespace kuvo::msg

@@ -103,7 +103,15 @@ void CMyMenu::paintEvent(QPaintEvent*) {
       painter.drawLine(28, row.center().y(), kMenuWidth, row.center().y());
       continue;
     }
-    painter.setPen(action == activeAction() ? kSelectedLabelColor : kLabelColor);
+    if (!action->isEnabled()) {
+      painter.setPen(ui::kLookDisabledText);
+    } else {
+      painter.setPen(action == activeAction() ? kSelectedLabelColor : kLabelColor);
+    }
+    // A checked item (a state that holds) carries a tick before its label.
+    if (action->isCheckable() && action->isChecked()) {
+      painter.drawText(QRect(26, row.y(), 14, kItemHeight), Qt::AlignCenter, QStringLiteral("\u2713"));
+    }
     painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, action->text());
   }
 }

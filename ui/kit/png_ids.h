@@ -36,6 +36,8 @@ constexpr ButtonImages kModePlanet = Set(706), kModePlanetSelected = Set(710);
 constexpr ButtonImages kModeHalfball = Set(714), kModeHalfballSelected = Set(718);
 constexpr ButtonImages kModeIndome = Set(722), kModeIndomeSelected = Set(726);
 constexpr ButtonImages kModeLayer = Set(730), kModeLayerSelected = Set(734);
+constexpr ButtonImages kPathKey = Set(740);
+constexpr ButtonImages kPathMenu = Set(744);
 constexpr ButtonImages ModeImages(int mode, bool selected) { return Set(690 + 8 * mode + (selected ? 4 : 0)); }
 // Converter: rotation arrows 48 x 48; text buttons 88 x 28 (the button
 // writes its words on them); upload, close and min 30 x 30

@@ -1,9 +1,13 @@
 #include "ui/kit/slider_ctrl_ex.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPolygon>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/messages.h"
 #include "ui/kit/kit_look.h"
@@ -17,6 +21,7 @@ namespace kuvo {
 
 namespace {
 constexpr int kHideTimerMs = 2000;
+constexpr QColor kMarkColour{0xE8, 0xA3, 0x3D};
 }  // namespace
 
 CSliderCtrlEx::CSliderCtrlEx(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
@@ -41,6 +46,29 @@ int CSliderCtrlEx::PositionPixel() const {
   return static_cast<int>(int64_t{width()} * (value() - minimum()) / span);
 }
 
+void CSliderCtrlEx::SetMarks(std::vector<double> fractions, int selected) {
+  m_marks = std::move(fractions);
+  m_nSelectedMark = selected;
+  update();
+}
+
+int CSliderCtrlEx::MarkPixel(size_t index) const {
+  return static_cast<int>(std::lround(std::clamp(m_marks[index], 0.0, 1.0) * width()));
+}
+
+int CSliderCtrlEx::MarkAt(int x) const {
+  int best = -1;
+  int bestDistance = kMarkReach + 1;
+  for (size_t i = 0; i < m_marks.size(); ++i) {
+    const int distance = std::abs(MarkPixel(i) - x);
+    if (distance < bestDistance) {
+      best = static_cast<int>(i);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 void CSliderCtrlEx::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ui::kLookTrack);
@@ -56,6 +84,16 @@ void CSliderCtrlEx::paintEvent(QPaintEvent*) {
   }
   const int pos = PositionPixel();
   painter.fillRect(QRect(0, 7, pos, 2), ui::kLookAccent);
+  // Marks as small pins over the track: amber, the selected one white.
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (size_t i = 0; i < m_marks.size(); ++i) {
+    const int x = std::clamp(MarkPixel(i), 3, std::max(3, width() - 4));
+    const bool selected = static_cast<int>(i) == m_nSelectedMark;
+    painter.setPen(QPen(ui::kLookField, 1));
+    painter.setBrush(selected ? ui::kLookTitle : kMarkColour);
+    painter.drawPolygon(QPolygon({QPoint(x - 4, 1), QPoint(x + 4, 1), QPoint(x + 4, 9), QPoint(x, 14), QPoint(x - 4, 9)}));
+  }
+  painter.setRenderHint(QPainter::Antialiasing, false);
   if (m_bThumbVisible) {
     const QImage& thumb = m_bPressed && !m_imgThumbPressed.isNull() ? m_imgThumbPressed : m_imgThumb;
     const int x = pos >= width() - 8 ? width() - 20 : pos - 11;
@@ -110,6 +148,10 @@ void CSliderCtrlEx::ApplyMouse(int x) {
 void CSliderCtrlEx::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int x = static_cast<int>(event->position().x());
+  if (const int mark = MarkAt(x); mark >= 0) {
+    if (QWidget* parent = parentWidget()) PostWindowMessage(parent, msg::kSliderMark, mark, msg::kMarkClicked);
+    return;
+  }
   ShowThumb();
   m_bPressed = true;
   m_bChanged = false;
@@ -143,5 +185,18 @@ void CSliderCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
 // The bar moves only by the mouse; keys and the wheel belong to the window.
 void CSliderCtrlEx::wheelEvent(QWheelEvent* event) { event->ignore(); }
 void CSliderCtrlEx::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+// A right click on a mark is the mark's; anywhere else it goes on to the
+// window's menu.
+void CSliderCtrlEx::contextMenuEvent(QContextMenuEvent* event) {
+  const int mark = MarkAt(event->pos().x());
+  QWidget* parent = parentWidget();
+  if (mark < 0 || !parent) {
+    event->ignore();
+    return;
+  }
+  PostWindowMessage(parent, msg::kSliderMark, mark, msg::kMarkMenu);
+  event->accept();
+}
 
 }  // namespace kuvo

@@ -4,10 +4,14 @@
 // and hides 2 s after it leaves. While the left button is held it posts
 // WM_HSCROLL / SB_THUMBTRACK to its parent for every change of position,
 // and at release, once, SB_THUMBPOSITION when the position changed during
-// the press (see kit_messages.h for the parameters).
+// the press (see kit_messages.h for the parameters). Marks may stand on the
+// track (the keys of a path): a left click on one posts kSliderMark with
+// kMarkClicked instead of seeking, a right click kMarkMenu.
 #include <QBasicTimer>
 #include <QImage>
 #include <QSlider>
+
+#include <vector>
 
 namespace kuvo {
 
@@ -27,6 +31,15 @@ class CSliderCtrlEx : public QSlider {
   // x of the drawn position: the mouse while dragging, else the value's.
   int PositionPixel() const;
 
+  // Marks at fractions (0 .. 1) of the track; `selected` (-1: none) stands out.
+  void SetMarks(std::vector<double> fractions, int selected);
+  const std::vector<double>& Marks() const { return m_marks; }
+  // x of mark `index` on the track.
+  int MarkPixel(size_t index) const;
+  // The mark a press at x hits, or -1 (the nearest within reach).
+  int MarkAt(int x) const;
+  static constexpr int kMarkReach = 5;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -38,6 +51,7 @@ class CSliderCtrlEx : public QSlider {
   void timerEvent(QTimerEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void ShowThumb();
@@ -51,6 +65,8 @@ class CSliderCtrlEx : public QSlider {
   bool m_bDragging = false;
   bool m_bChanged = false;
   int m_nDragX = 0;
+  std::vector<double> m_marks;
+  int m_nSelectedMark = -1;
 };
 
 }  // namespace kuvo

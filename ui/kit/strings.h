@@ -171,6 +171,28 @@ enum StringId : int {
   kStrTooManyTracks = 716,
   kStrScreenshotFailed = 717,
   kStrRecordFailed = 718,
+  kStrSetKey = 900,
+  kStrViewPath = 901,
+  kStrFollowPath = 902,
+  kStrImportPath = 903,
+  kStrExportPath = 904,
+  kStrExportFlatVideo = 905,
+  kStrGoToKey = 906,
+  kStrDeleteKey = 907,
+  kStrDeleteAllKeys = 908,
+  kStrKeysNeedTileOrPlanet = 909,
+  kStrPathUnreadable = 910,
+  kStrPathNotSaved = 911,
+  kStrPathFilesFilter = 912,
+  kStrFlatVideo = 913,
+  kStrPictureSize = 914,
+  kStrPathHasNoKeys = 915,
+  kStrSizeLandscape = 916,  // then portrait, square, 4K landscape
+  kStrStoredPathUnusable = 922,
+  kStrKeysLabel = 923,
+  kStrKeyCount = 924,
+  kStrKeyMark = 925,
+  kStrKeysInPathMode = 926,
 };
 
 }  // namespace kuvo::ui

@@ -99,6 +99,7 @@ CDevuvOvezazDlg::CDevuvOvezazDlg(QWidget* parent) : WindowMessageReceiver(parent
     m_pFloat->SetRecording(recording);
   });
   m_pFloat->hide();
+  m_pPaths = std::make_unique<CViewPathCommands>(this, m_player, m_pBottom->SeekBar(), m_pFloat);
 
   SetTitle(QString());
   ApplyLanguage();
@@ -193,9 +194,20 @@ bool CDevuvOvezazDlg::OnWindowMessage(const WindowMessage& m) {
       break;
     case msg::kFrameDrawn:
       if (playingOrPaused) {
+        m_pPaths->FollowStep();
         m_player.Refresh();
         ++m_nViewSteps;
       }
+      break;
+    case msg::kSetKey:
+      if (playingOrPaused && !m_bImage) m_pPaths->SetKeyNow();
+      break;
+    case msg::kPathMenu:
+      HideFloatPanel();
+      m_pPaths->ShowPathMenu(QCursor::pos());
+      break;
+    case msg::kKeyMark:
+      if (playingOrPaused) m_pPaths->OnMark(static_cast<int>(m.wParam()), m.lParam());
       break;
     case msg::kDrag:
     case msg::kFling:
@@ -294,6 +306,7 @@ void CDevuvOvezazDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
       m_pFloat->Reset();
       m_player.SetUpsideDown(m_pFloat->DirectionState());
       m_pBottom->SetPhotoShown(false);
+      m_pPaths->FileClosed();
       update();
       break;
     }
@@ -507,6 +520,7 @@ void CDevuvOvezazDlg::OpenCurrentFile() {
     m_player.Play();
     m_player.SetEventSink(&PostPlayerEventToOwner);
     m_timeTimer.start(kTimeDisplayMs, this);
+    m_pPaths->FileOpened(m_strCurFile);
   }
   m_pVideo->show();
   SetTitle(name);
@@ -576,6 +590,7 @@ void CDevuvOvezazDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_timeTimer.timerId()) {
     m_llShownTime = m_player.GetTime();
     m_pBottom->UpdateTimeDisplay(m_nCurPos, m_llShownTime);
+    m_pPaths->Tick();
   } else if (e->timerId() == m_barsTimer.timerId()) {
     if (!m_pFloat->isVisible()) {
       ShowBars(false, false);
@@ -661,6 +676,12 @@ void CDevuvOvezazDlg::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_Period:
       PostWindowMessage(this, msg::kNextFrame);
+      break;
+    case Qt::Key_K:
+      PostWindowMessage(this, msg::kSetKey);
+      break;
+    case Qt::Key_Delete:
+      m_pPaths->DeleteSelectedKey();
       break;
     case Qt::Key_O:
       if (e->modifiers() & Qt::ControlModifier) {

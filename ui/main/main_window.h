@@ -17,6 +17,7 @@
 
 #include "engine/vlc_player.h"
 #include "ui/main/screen_record_commands.h"
+#include "ui/main/view_path_commands.h"
 #include "platform/messages.h"
 
 class QFileDialog;
@@ -56,6 +57,7 @@ class CDevuvOvezazDlg : public WindowMessageReceiver<QWidget> {
   CBOTTOMDLG* ControlBar() const { return m_pBottom; }
   CFloatDlg* FloatPanel() const { return m_pFloat; }
   QMenu* PopupMenu() const { return m_pMenu; }
+  CViewPathCommands& ViewPath() const { return *m_pPaths; }
   const QString& CurrentFile() const { return m_strCurFile; }
   const QString& Title() const { return m_strTitle; }
   QString TotalTime() const;
@@ -128,6 +130,7 @@ class CDevuvOvezazDlg : public WindowMessageReceiver<QWidget> {
 
   CVlcPlayer m_player;
   CScreenRecordCommands m_record;
+  std::unique_ptr<CViewPathCommands> m_pPaths;  // made once the bars exist
   CVideoControl* m_pVideo = nullptr;
   CCaptionDlg* m_pCaption = nullptr;
   CBOTTOMDLG* m_pBottom = nullptr;
