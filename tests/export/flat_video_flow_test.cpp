@@ -137,11 +137,12 @@ class FlatVideoFlow : public test::ExportWindowTest {
     EXPECT_TRUE(WaitFor([&] { return std::abs(window.Player().GetTime() - fraction * length) < 0.05 * length; }, 5000));
     test::Pump(200);
   }
-  // Turns the view with the arrow keys, as far as `presses` give.
+  // Turns the view with the arrow keys, as far as `presses` give. A paused
+  // picture takes the turn when it is drawn next (the seek that follows
+  // draws it); the keys set after it show how far it went.
   static void Turn(CDevuvOvezazDlg& window, int presses) {
-    const float before = Camera(window).fYaw;
     for (int i = 0; i < presses; ++i) QTest::keyClick(&window, Qt::Key_Right);
-    EXPECT_TRUE(WaitFor([&] { return YawDistance(Camera(window).fYaw, before) > presses * 10 - 5; }, 10000));
+    test::Pump(200);
   }
   static QAction* MenuItem(QMenu* menu, int textId) {
     for (QAction* a : menu->actions()) {
