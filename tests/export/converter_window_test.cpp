@@ -392,14 +392,19 @@ TEST_F(ConverterWindow, PausedPreviewIsDrawnAgainWhenUncovered) {
   ASSERT_TRUE(WaitFor([&] { return ShareOf(ScreenOver(area), qRgb(255, 0, 0)) > 0.9; }, 5000));
   cover.hide();
   EXPECT_TRUE(WaitFor([&] { return ShareOf(ScreenOver(area), qRgb(255, 0, 0)) < 0.01; }, 5000));
-  // Within a level or two of what it was (the same picture drawn again).
-  const QImage after = ScreenOver(area);
-  ASSERT_EQ(after.size(), before.size());
-  int differing = 0;
-  for (int y = 0; y < after.height(); ++y) {
-    for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
-  }
-  EXPECT_LT(differing, after.width() * after.height() / 100);
+  // The same picture drawn again; the redraw arrives after the uncovering,
+  // so the screen is given time to show it.
+  const auto differing = [&] {
+    const QImage after = ScreenOver(area);
+    if (after.size() != before.size()) return before.width() * before.height();
+    int count = 0;
+    for (int y = 0; y < after.height(); ++y) {
+      for (int x = 0; x < after.width(); ++x) count += after.pixel(x, y) != before.pixel(x, y);
+    }
+    return count;
+  };
+  EXPECT_TRUE(WaitFor([&] { return differing() < before.width() * before.height() / 100; }, 5000))
+      << differing() << " pixels differ";
   EXPECT_EQ(preview->Player().State(), kStatePaused);
 }
 

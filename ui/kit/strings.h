@@ -135,6 +135,7 @@ enum StringId : int {
   kStrVideoEndedEarly = 708,
   kStrOutputExists = 709,
   kStrOutputIsInput = 710,
+  kStrRecordUnusable = 711,
   kStrRangeStart = 740,
   kStrRangeEnd = 741,
   kStrCannotJoin = 742,

@@ -452,7 +452,7 @@ QString CDevuvOvezazDlg::RefusalText() const {
   if (!PictureSizeAllowed(probe.nWidth, probe.nHeight) && probe.nWidth > 0) {
     return ui::LoadUiString(ui::kStrPictureTooLarge);
   }
-  if (probe.nTableResult >= 1000) return ui::LoadUiString(711).arg(probe.nTableResult);
+  if (probe.nTableResult >= 1000) return ui::LoadUiString(ui::kStrRecordUnusable).arg(probe.nTableResult);
   if (HasUnrecognisedPanoramaMarking(m_strCurFile.toUtf8().constData())) {
     return ui::LoadUiString(ui::kStrPanoramaMarkingUnknown);
   }
