@@ -28,7 +28,7 @@
 
 int main(int argc, char** argv) {
   if (argc >= 3 && !std::strcmp(argv[1], "make-clip")) {
-    kuvo::test::CameraVideoSpec clip;
+    kuvo::test::CameraClipSettings clip;
     clip.width = 3840;
     clip.fps = 30;
     clip.frames = 30 * (argc >= 4 ? std::atoi(argv[3]) : 10);

@@ -30,7 +30,7 @@ struct BenchFiles {
     dir = pattern;
     video = (dir / "dual_3840.mp4").string();
     photo = (dir / "dual_3840.jpg").string();
-    fixtures::VideoSpec clip;
+    fixtures::ClipSettings clip;
     clip.width = kWidth;
     clip.height = kHeight;
     clip.frames = 5;

@@ -162,17 +162,17 @@ int RunReframe(int argc, char** argv) {
 
   engine::EngineTable table;
   if (!BindConversionLibrary(&table)) return 1;
-  exporter::ReframeJobSpec spec;
-  spec.input = LibraryPath(input);
-  spec.output = LibraryPath(output);
-  spec.pathJson = keyframes::WriteViewPath(path);
-  spec.size = size;
-  spec.quality = quality;
-  spec.startMs = startMs;
-  spec.lengthMs = lengthMs;
-  spec.kbitsPerSecond = kbits;
-  spec.replaceExisting = overwrite;
-  exporter::LibraryJob job = exporter::BuildReframeJob(spec);
+  exporter::ReframeRequest request;
+  request.input = LibraryPath(input);
+  request.output = LibraryPath(output);
+  request.pathJson = keyframes::WriteViewPath(path);
+  request.size = size;
+  request.quality = quality;
+  request.startMs = startMs;
+  request.lengthMs = lengthMs;
+  request.kbitsPerSecond = kbits;
+  request.replaceExisting = overwrite;
+  exporter::LibraryJob job = exporter::BuildReframeJob(request);
   job.outputPath = output;
   return RunLibraryJob(table, std::move(job));
 }

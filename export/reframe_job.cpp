@@ -7,13 +7,13 @@ bool FrameSizeAllowed(FrameSize size) {
   return side(size.width) && side(size.height);
 }
 
-LibraryJob BuildReframeJob(const ReframeJobSpec& spec) {
+LibraryJob BuildReframeJob(const ReframeRequest& request) {
   LibraryJob job;
-  job.arguments = BuildReframeArguments(spec.input, spec.output, spec.startMs, spec.lengthMs, spec.pathJson,
-                                        spec.size.width, spec.size.height, spec.quality, spec.kbitsPerSecond);
-  if (!spec.replaceExisting) job.arguments.insert(job.arguments.begin() + 1, "-n");
-  job.highQuality = HighQualityFlag(spec.quality, false);
-  job.outputPath = spec.output;
+  job.arguments = BuildReframeArguments(request.input, request.output, request.startMs, request.lengthMs, request.pathJson,
+                                        request.size.width, request.size.height, request.quality, request.kbitsPerSecond);
+  if (!request.replaceExisting) job.arguments.insert(job.arguments.begin() + 1, "-n");
+  job.highQuality = HighQualityFlag(request.quality, false);
+  job.outputPath = request.output;
   return job;
 }
 

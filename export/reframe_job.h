@@ -22,7 +22,7 @@ constexpr FrameSize kFlatSizePresets[] = {{1920, 1080}, {1080, 1920}, {1080, 108
 // renderer take.
 bool FrameSizeAllowed(FrameSize size);
 
-struct ReframeJobSpec {
+struct ReframeRequest {
   std::string input;   // as the library takes names
   std::string output;
   std::string pathJson;  // a valid path's file text
@@ -35,6 +35,6 @@ struct ReframeJobSpec {
   bool replaceExisting = false;
 };
 
-LibraryJob BuildReframeJob(const ReframeJobSpec& spec);
+LibraryJob BuildReframeJob(const ReframeRequest& request);
 
 }  // namespace kuvo::exporter

@@ -167,14 +167,14 @@ void CFlatVideoDlg::StartClicked() {
     ui::UiMessageBox(this, VideoJobFailureText(KUVO_CONVERT_ERR_CREATE_OUTPUT, QString()));
     return;
   }
-  exporter::ReframeJobSpec spec;
-  spec.input = m_strInput.toStdString();
-  spec.output = output;
-  spec.pathJson = m_strPathJson;
-  spec.size = exporter::kFlatSizePresets[std::max(0, m_pSize->currentIndex())];
-  spec.quality = static_cast<exporter::Quality>(m_pQuality->currentIndex());
-  spec.replaceExisting = true;  // the claim's placeholder stands under the name
-  job = exporter::BuildReframeJob(spec);
+  exporter::ReframeRequest request;
+  request.input = m_strInput.toStdString();
+  request.output = output;
+  request.pathJson = m_strPathJson;
+  request.size = exporter::kFlatSizePresets[std::max(0, m_pSize->currentIndex())];
+  request.quality = static_cast<exporter::Quality>(m_pQuality->currentIndex());
+  request.replaceExisting = true;  // the claim's placeholder stands under the name
+  job = exporter::BuildReframeJob(request);
   job.claim = std::move(claim);
 
   m_fProgress = 0;

@@ -42,7 +42,7 @@ std::string FrameChecksums(const std::string& path) {
 
 class CameraFiles : public testing::ScratchDir {
  protected:
-  fixtures::VideoSpec spec_;
+  fixtures::ClipSettings clip_;
 };
 
 TEST_F(CameraFiles, VideosCarryTheirRecordWhereverItIsPut) {
@@ -55,7 +55,7 @@ TEST_F(CameraFiles, VideosCarryTheirRecordWhereverItIsPut) {
   for (const auto& c : cases) {
     const std::string path = PathOf("camera.mp4");
     std::string error;
-    ASSERT_TRUE(fixtures::WriteCameraVideo(path, spec_, fixtures::PatternFrames(),
+    ASSERT_TRUE(fixtures::WriteCameraVideo(path, clip_, fixtures::PatternFrames(),
                                            fixtures::StoredRecord(fixtures::CameraItems(c.type)), c.place,
                                            c.box, &error, c.faststart))
         << error;
@@ -67,7 +67,7 @@ TEST_F(CameraFiles, VideosCarryTheirRecordWhereverItIsPut) {
       const std::string sums = FrameChecksums(path);  // still decodes, every frame
       size_t videoFrames = 0;
       for (size_t at = sums.find("\n0,"); at != std::string::npos; at = sums.find("\n0,", at + 1)) ++videoFrames;
-      EXPECT_EQ(videoFrames, static_cast<size_t>(spec_.frames)) << sums;
+      EXPECT_EQ(videoFrames, static_cast<size_t>(clip_.frames)) << sums;
       EXPECT_NE(sums.find("\n1,"), std::string::npos) << "no audio";
     }
   }
@@ -92,7 +92,7 @@ TEST_F(CameraFiles, MarkingAVideoKeepsItsPicturesWhereverMoovStands) {
   for (bool faststart : {false, true}) {
     const std::string path = PathOf(faststart ? "front.mp4" : "back.mp4");
     std::string error;
-    ASSERT_TRUE(fixtures::WriteCameraVideo(path, spec_, fixtures::PatternFrames(),
+    ASSERT_TRUE(fixtures::WriteCameraVideo(path, clip_, fixtures::PatternFrames(),
                                            fixtures::StoredRecord(fixtures::CameraItems(2)), Place::kTrak,
                                            "udta", &error, faststart));
     const std::string before = FrameChecksums(path);
@@ -171,7 +171,7 @@ TEST_F(CameraFiles, MarkingRefusesWhatItCannotDoWithoutHarm) {
 TEST_F(CameraFiles, StitchedFilesFromTheWritersAreRecognised) {
   std::string error;
   const std::string video = PathOf("pano.mp4");
-  ASSERT_TRUE(fixtures::WriteStitchedVideo(video, spec_, fixtures::PatternFrames(), &error)) << error;
+  ASSERT_TRUE(fixtures::WriteStitchedVideo(video, clip_, fixtures::PatternFrames(), &error)) << error;
   EXPECT_EQ(IsStitchedMp4(video.c_str()), 1);
   EXPECT_EQ(ReadCameraType(video.c_str()), kCalibCannotRead);
   const std::string photo = PathOf("pano.jpg");

@@ -50,7 +50,7 @@ Result Probe(const std::string& args) {
 class ProbeCommand : public testing::ScratchDir {
  protected:
   std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-  fixtures::VideoSpec spec_;
+  fixtures::ClipSettings clip_;
 };
 
 TEST_F(ProbeCommand, AnswersInJsonOnEveryKindOfFile) {
@@ -58,12 +58,12 @@ TEST_F(ProbeCommand, AnswersInJsonOnEveryKindOfFile) {
   std::string error;
   const std::string video = PathOf("camera.mp4"), photo = PathOf("camera.jpg");
   const std::string panoVideo = PathOf("pano.mp4"), panoPhoto = PathOf("pano.JPG");
-  ASSERT_TRUE(fixtures::WriteCameraVideo(video, spec_, fixtures::PatternFrames(),
+  ASSERT_TRUE(fixtures::WriteCameraVideo(video, clip_, fixtures::PatternFrames(),
                                          fixtures::StoredRecord(fixtures::CameraItems(2)), Place::kTrak, "udat",
                                          &error));
   ASSERT_TRUE(fixtures::WriteCameraPhoto(photo, fixtures::TestPattern(96, 48),
                                          fixtures::StoredRecord(fixtures::CameraItems(1)), false, &error));
-  ASSERT_TRUE(fixtures::WriteStitchedVideo(panoVideo, spec_, fixtures::PatternFrames(), &error, true));
+  ASSERT_TRUE(fixtures::WriteStitchedVideo(panoVideo, clip_, fixtures::PatternFrames(), &error, true));
   ASSERT_TRUE(fixtures::WriteStitchedPhoto(panoPhoto, fixtures::TestPattern(80, 40), &error));
   const std::string high = Write("high.bin", fixtures::StoredRecord(fixtures::CameraItems(1234)));
 

@@ -31,7 +31,7 @@ struct Shoot {
   Scratch s;
   std::string a, b, locked, cut, out;
   Shoot() {
-    test::CameraVideoSpec clip;
+    test::CameraClipSettings clip;
     clip.width = 128;
     clip.frames = 15;
     std::string error;
@@ -42,7 +42,7 @@ struct Shoot {
     locked = s / "locked.mp4";
     fs::copy_file(a, locked);
     chmod(locked.c_str(), 0);
-    fixtures::VideoSpec longer;
+    fixtures::ClipSettings longer;
     longer.frames = 50;
     EXPECT_TRUE(fixtures::WriteCameraVideo(s / "whole.mp4", longer, fixtures::PatternFrames(),
                                            fixtures::StoredRecord(fixtures::CameraItems(2)), fixtures::Place::kTrak,

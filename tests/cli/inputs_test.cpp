@@ -33,7 +33,7 @@ std::string RecordPhoto(const std::string& path, const Bytes& record) {
 }
 
 std::string CameraClip(const std::string& path, int width = 128, int frames = 15) {
-  test::CameraVideoSpec clip;
+  test::CameraClipSettings clip;
   clip.width = width;
   clip.frames = frames;
   std::string error;
@@ -114,7 +114,7 @@ TEST(CliInputs, DamagedPhotosGiveTheirResultNotSuccess) {
 TEST(CliInputs, ACutVideoIsReportedAndAnImpossibleLensRefused) {
   Scratch s;
   std::string error;
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.frames = 75;  // 3 s
   const Bytes record = fixtures::StoredRecord(fixtures::CameraItems(2));
   // The index in front: it still promises the whole length once the media

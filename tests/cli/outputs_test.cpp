@@ -32,12 +32,12 @@ std::string Photo(const Scratch& s, const std::string& name, int width = 320) {
 std::string StitchedClip(const Scratch& s, const std::string& name) {
   std::string error;
   const std::string path = s / name;
-  EXPECT_TRUE(fixtures::WriteStitchedVideo(path, fixtures::VideoSpec{}, fixtures::PatternFrames(), &error)) << error;
+  EXPECT_TRUE(fixtures::WriteStitchedVideo(path, fixtures::ClipSettings{}, fixtures::PatternFrames(), &error)) << error;
   return path;
 }
 
 std::string CameraClip(const Scratch& s, const std::string& name, int width = 128, int frames = 15) {
-  test::CameraVideoSpec clip;
+  test::CameraClipSettings clip;
   clip.width = width;
   clip.frames = frames;
   std::string error;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string CameraClip(const Scratch& s, const std::string& name, int width, int frames) {
-  test::CameraVideoSpec clip;
+  test::CameraClipSettings clip;
   clip.width = width;
   clip.frames = frames;
   std::string error;

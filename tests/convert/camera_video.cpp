@@ -25,7 +25,7 @@ std::vector<uint8_t> LumaOf(const fixtures::RgbImage& rgb) {
   return y;
 }
 
-bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& clip,
+bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraClipSettings& clip,
                       std::string* error) {
   DualFisheyeGeometry g;
   if (g.Init(camera, clip.width) != 0) {
@@ -36,7 +36,7 @@ bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& ca
   // drawn in whole pixels, so that is the picture the stitch is compared to.
   const fixtures::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(clip.width));
 
-  fixtures::VideoSpec video;
+  fixtures::ClipSettings video;
   video.width = clip.width;
   video.height = clip.width / 2;
   video.fps = clip.fps;

@@ -12,7 +12,7 @@ namespace kuvo::test {
 // A plausible dual-fisheye camera (the scene tools' example).
 DoubleFisheyeCameraPara TestCamera();
 
-struct CameraVideoSpec {
+struct CameraClipSettings {
   int width = 512;   // frame width; the height is half of it
   int fps = 30;
   int frames = 30;
@@ -24,7 +24,7 @@ struct CameraVideoSpec {
   int noise = 0;
 };
 
-bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraVideoSpec& clip,
+bool WriteCameraVideo(const std::string& path, const DoubleFisheyeCameraPara& camera, const CameraClipSettings& clip,
                       std::string* error);
 
 // The scene as a stitched picture of that width (width x width / 2).

@@ -71,7 +71,7 @@ std::string Cli() {
 
 // A camera video of the test camera, `width` wide, in `dir`.
 std::string CameraClip(const TempDir& dir, const std::string& name, int width, int frames) {
-  CameraVideoSpec clip;
+  CameraClipSettings clip;
   clip.width = width;
   clip.frames = frames;
   std::string error;

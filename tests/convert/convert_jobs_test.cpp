@@ -37,7 +37,7 @@ void ExpectMonotoneTo100(const std::vector<float>& p) {
 
 std::string MakeVideo(const TempDir& dir, const std::string& name, int width, int height, int frames,
                       bool audio = true) {
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = width;
   clip.height = height;
   clip.fps = 30;
@@ -74,7 +74,7 @@ TEST_F(ConvertJobs, StreamCopyKeepsEveryPacketAndMarksTheOutput) {
 }
 
 TEST_F(ConvertJobs, StreamCopyRangeStartsAtAKeyFrame) {
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = 128;
   clip.height = 64;
   clip.fps = 30;
@@ -95,7 +95,7 @@ TEST_F(ConvertJobs, StreamCopyRangeStartsAtAKeyFrame) {
 TEST_F(ConvertJobs, MergeJoinsStitchedFilesEndToEnd) {
   const std::string a = dir_.path + "a.mp4", b = dir_.path + "b.mp4";
   std::string error;
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = 128;
   clip.height = 64;
   clip.fps = 30;

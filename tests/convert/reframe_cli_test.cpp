@@ -32,7 +32,7 @@ constexpr int kFps = 25;
 // degrees a second, the scene moving to the left), with sound.
 std::string SceneClip(const Scratch& dir, int width, int seconds) {
   const std::string path = dir / ("scene_" + std::to_string(width) + ".mp4");
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = width;
   clip.height = width / 2;
   clip.fps = kFps;

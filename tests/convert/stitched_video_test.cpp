@@ -86,7 +86,7 @@ class StitchedVideo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    CameraVideoSpec clip;
+    CameraClipSettings clip;
     clip.width = kWidth;
     clip.frames = 30;
     std::string error;
@@ -164,7 +164,7 @@ TEST_F(StitchedVideo, RotationNinetyTurnsThePictureClockwise) {
 }
 
 TEST_F(StitchedVideo, StartAndLengthCutTheAskedFrames) {
-  CameraVideoSpec clip;
+  CameraClipSettings clip;
   clip.width = 256;
   clip.frames = 90;
   clip.brightnessRamp = true;
@@ -187,7 +187,7 @@ TEST_F(StitchedVideo, StartAndLengthCutTheAskedFrames) {
 }
 
 TEST_F(StitchedVideo, BitRateFollowsTheVector) {
-  CameraVideoSpec clip;
+  CameraClipSettings clip;
   clip.width = 512;
   clip.frames = 60;
   clip.noise = 24;  // hard to compress: the encoder must spend what it is given

@@ -8,8 +8,8 @@
 namespace kuvo::test {
 
 namespace {
-fixtures::VideoSpec Clip(int width, int height, int frames) {
-  fixtures::VideoSpec clip;
+fixtures::ClipSettings Clip(int width, int height, int frames) {
+  fixtures::ClipSettings clip;
   clip.width = width;
   clip.height = height;
   clip.fps = 30;

@@ -50,7 +50,7 @@ std::string StillSceneClip(const std::string& path, int frames) {
   DualFisheyeGeometry g;
   EXPECT_EQ(g.Init(para, 640), 0);
   const fixtures::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(960));
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = 640;
   clip.height = 320;
   clip.fps = kFps;

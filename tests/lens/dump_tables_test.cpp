@@ -51,7 +51,7 @@ TEST_F(DumpTables, DualFisheyeVideoAndPhoto) {
   const DoubleFisheyeCameraPara para = scene::ExampleDualCamera(300);
   std::vector<float> a(kDualTableFloats), b(kDualTableFloats);
   ASSERT_EQ(BuildDualFisheyeTables(para, 384, 192, a.data(), b.data()), 0);
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = 384;
   clip.height = 192;
   clip.frames = 3;

@@ -59,7 +59,7 @@ class MainWindowRecordTest : public ::testing::Test {
 TEST_F(MainWindowRecordTest, RecordTwiceWhileDraggingWritesAFileThatTurns) {
   // The bundled sample's look, long enough that a loaded machine still
   // records three seconds of it.
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = 960;
   clip.height = 480;
   clip.frames = 25 * 10;

@@ -36,7 +36,7 @@ bool WriteStillSceneVideo(const std::string& path, int width, int frames) {
   DualFisheyeGeometry g;
   if (g.Init(para, width) != 0) return false;
   const fixtures::RgbImage picture = scene::RenderDualFisheye(g, scene::MakeEquirectScene(width * 3 / 2));
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = width;
   clip.height = width / 2;
   clip.frames = frames;

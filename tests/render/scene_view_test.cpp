@@ -262,7 +262,7 @@ TEST_F(CliView, DrawsTheRequestedViewOfADualFisheyePhotoAndVideo) {
   EXPECT_LE(m.misses, m.compared / 200);
 
   // The first frame of a video, default planet view, JPEG output.
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = w;
   clip.height = h;
   clip.frames = 2;

@@ -75,7 +75,7 @@ TEST(Thumbnail, CameraFilesShowTheStitchedScene) {
   // read at 1/8 of its size for a thumbnail of 128.
   ASSERT_TRUE(kuvo::scene::WriteDualFisheyePhoto(s / "dual.jpg", kuvo::scene::ExampleDualCamera(), 1024, &error))
       << error;
-  kuvo::fixtures::VideoSpec clip;
+  kuvo::fixtures::ClipSettings clip;
   clip.width = 512;
   clip.height = 256;
   clip.frames = 2;
@@ -110,7 +110,7 @@ TEST(Thumbnail, OtherFilesAreScaledAsTheyAre) {
   ASSERT_TRUE(kuvo::fixtures::WriteCameraPhoto(s / "plain.jpg", pattern, {}, false, &error)) << error;
   const auto pano = kuvo::scene::MakeEquirectScene(1024);
   ASSERT_TRUE(kuvo::fixtures::WriteStitchedPhoto(s / "pano.jpg", pano, &error)) << error;
-  kuvo::fixtures::VideoSpec clip;
+  kuvo::fixtures::ClipSettings clip;
   clip.width = 320;
   clip.height = 240;
   clip.frames = 2;
@@ -140,7 +140,7 @@ TEST(Thumbnail, ProgramWritesOnlyWholeThumbnails) {
   Scratch s;
   std::string error;
   ASSERT_TRUE(kuvo::scene::WriteDualFisheyePhoto(s / "dual.jpg", kuvo::scene::ExampleDualCamera(), 1024, &error));
-  kuvo::fixtures::VideoSpec clip;
+  kuvo::fixtures::ClipSettings clip;
   clip.width = 256;
   clip.height = 128;
   clip.frames = 2;

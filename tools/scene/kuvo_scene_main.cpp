@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  fixtures::VideoSpec clip;
+  fixtures::ClipSettings clip;
   clip.width = width;
   clip.height = height;
   clip.fps = fps;

@@ -27,7 +27,7 @@ fixtures::FrameSource TurningScene(const DirectionMap& map, const fixtures::RgbI
   };
 }
 
-bool WriteVideo(const std::string& path, const DirectionMap& map, const fixtures::VideoSpec& clip,
+bool WriteVideo(const std::string& path, const DirectionMap& map, const fixtures::ClipSettings& clip,
                 const fixtures::Bytes& record, std::string* error) {
   const fixtures::RgbImage sceneImage = MakeEquirectScene(SceneWidthFor(clip.width));
   return fixtures::WriteCameraVideo(path, clip, TurningScene(map, sceneImage, clip.fps), record,
@@ -94,7 +94,7 @@ bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPar
 }
 
 bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPara& para,
-                           const fixtures::VideoSpec& clip, std::string* error) {
+                           const fixtures::ClipSettings& clip, std::string* error) {
   if (!CheckDualSize(clip.width, clip.height, error)) return false;
   DualFisheyeGeometry g;
   if (g.Init(para, clip.width) != 0) {
@@ -113,7 +113,7 @@ bool WriteSingleFisheyePhoto(const std::string& path, const SingleFisheyeCameraP
 }
 
 bool WriteSingleFisheyeVideo(const std::string& path, const SingleFisheyeCameraPara& para,
-                             const fixtures::VideoSpec& clip, std::string* error) {
+                             const fixtures::ClipSettings& clip, std::string* error) {
   if (!CheckSize(clip.width, clip.height, error)) return false;
   const DirectionMap map =
       SingleFisheyeDirections(SingleFisheyeCircleFor(para, clip.width, clip.height), clip.width, clip.height);

@@ -27,11 +27,11 @@ bool WriteDualFisheyePhoto(const std::string& path, const DoubleFisheyeCameraPar
                            std::string* error, double yaw = 0);
 // clip.width must be twice clip.height.
 bool WriteDualFisheyeVideo(const std::string& path, const DoubleFisheyeCameraPara& para,
-                           const fixtures::VideoSpec& clip, std::string* error);
+                           const fixtures::ClipSettings& clip, std::string* error);
 
 bool WriteSingleFisheyePhoto(const std::string& path, const SingleFisheyeCameraPara& para, int width,
                              int height, std::string* error);
 bool WriteSingleFisheyeVideo(const std::string& path, const SingleFisheyeCameraPara& para,
-                             const fixtures::VideoSpec& clip, std::string* error);
+                             const fixtures::ClipSettings& clip, std::string* error);
 
 }  // namespace kuvo::scene
