@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "keyframes/path_json.h"
+#include "platform/file_descriptor.h"
 #include "platform/folders.h"
 #include "platform/safe_output.h"
 
@@ -21,13 +22,6 @@ namespace kuvo::app {
 namespace {
 
 constexpr off_t kSampleBytes = 1 << 20;
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 bool ReadAt(int fd, off_t offset, std::vector<unsigned char>* bytes) {
   size_t done = 0;
@@ -43,16 +37,17 @@ bool ReadAt(int fd, off_t offset, std::vector<unsigned char>* bytes) {
 }  // namespace
 
 std::string MediaContentKey(const std::string& mediaFile, std::string* error) {
-  const Fd file{open(mediaFile.c_str(), O_RDONLY | O_CLOEXEC)};
+  const FileDescriptor file(open(mediaFile.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = mediaFile + ": " + (file.fd < 0 ? std::strerror(errno) : "not a file");
+  if (!file.ok() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = mediaFile + ": " + (!file.ok() ? std::strerror(errno) : "not a file");
     return {};
   }
   const off_t size = st.st_size;
   std::vector<unsigned char> head(static_cast<size_t>(std::min(size, kSampleBytes)));
   std::vector<unsigned char> tail(static_cast<size_t>(std::min(size, kSampleBytes)));
-  if (!ReadAt(file.fd, 0, &head) || !ReadAt(file.fd, size - static_cast<off_t>(tail.size()), &tail)) {
+  errno = 0;  // a file shorter than its size said leaves it so
+  if (!ReadAt(file.get(), 0, &head) || !ReadAt(file.get(), size - static_cast<off_t>(tail.size()), &tail)) {
     *error = mediaFile + ": " + (errno ? std::strerror(errno) : "the file ended early");
     return {};
   }
@@ -96,6 +91,10 @@ std::string StoredPathFile(const std::string& mediaFile, std::string* error) {
 StoredPathState LoadStoredPath(const std::string& mediaFile, keyframes::ViewPath* path, std::string* error) {
   const std::string file = StoredPathFile(mediaFile, error);
   if (file.empty()) return StoredPathState::kNone;
+  return LoadStoredPathFile(file, path, error);
+}
+
+StoredPathState LoadStoredPathFile(const std::string& file, keyframes::ViewPath* path, std::string* error) {
   struct stat st {};
   if (stat(file.c_str(), &st) != 0 && errno == ENOENT) return StoredPathState::kNone;
   return keyframes::LoadViewPath(file, path, error) ? StoredPathState::kLoaded : StoredPathState::kRefused;
@@ -113,7 +112,10 @@ bool WriteViewPathFile(const std::string& file, const keyframes::ViewPath& path,
 
 bool SaveStoredPath(const std::string& mediaFile, const keyframes::ViewPath& path, std::string* error) {
   const std::string file = StoredPathFile(mediaFile, error);
-  if (file.empty()) return false;
+  return !file.empty() && SaveStoredPathFile(file, path, error);
+}
+
+bool SaveStoredPathFile(const std::string& file, const keyframes::ViewPath& path, std::string* error) {
   if (path.keys.empty()) {
     if (unlink(file.c_str()) == 0 || errno == ENOENT) return true;
     *error = file + ": " + std::strerror(errno);

@@ -30,6 +30,12 @@ StoredPathState LoadStoredPath(const std::string& mediaFile, keyframes::ViewPath
 // with the reason, when it could not be written.
 bool SaveStoredPath(const std::string& mediaFile, const keyframes::ViewPath& path, std::string* error);
 
+// The same for a stored file already named by StoredPathFile: a window that
+// keeps a video open names it once instead of reading the video again at
+// every change.
+StoredPathState LoadStoredPathFile(const std::string& storedFile, keyframes::ViewPath* path, std::string* error);
+bool SaveStoredPathFile(const std::string& storedFile, const keyframes::ViewPath& path, std::string* error);
+
 // Writes a path as a JSON file the way every path file is written: whole
 // or not at all. False with "<file>: <reason>".
 bool WriteViewPathFile(const std::string& file, const keyframes::ViewPath& path, std::string* error);

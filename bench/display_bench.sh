@@ -19,3 +19,21 @@ on_display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi 2>/dev/null |
     grep -v '^\(in vout\|glRender\|Status\|Open a\|screen record\)'
 }
+
+# bench_photo: the bundled dual-fisheye sample photo, made when the build has
+# not made it yet; prints its path.
+bench_photo() {
+  local photo="$root/build/samples/sample_dual.jpg"
+  [ -f "$photo" ] || "$bin/kuvo-scene" dual-photo "$photo" >&2
+  echo "$photo"
+}
+
+# on_display_private COMMAND...: on_display with a settings folder of its
+# own, so a benchmark never touches the user's settings.
+on_display_private() {
+  local config status=0
+  config=$(mktemp -d)
+  on_display env XDG_CONFIG_HOME="$config" "$@" || status=$?
+  rm -rf "$config"
+  return "$status"
+}

@@ -6,9 +6,5 @@ set -euo pipefail
 source "$(dirname "$0")/display_bench.sh"
 seconds=${1:-8}
 clip=$(bench_clip 3840x1920 $((seconds + 8)))
-photo="$root/build/samples/sample_dual.jpg"
-[ -f "$photo" ] || "$bin/kuvo-scene" dual-photo "$photo"
-# A private settings folder: the bench must not touch the user's.
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-on_display env XDG_CONFIG_HOME="$config" KUVO_BENCH_SECONDS="$seconds" "$bin/idle_memory_bench" "$clip" "$photo"
+photo=$(bench_photo)
+on_display_private env KUVO_BENCH_SECONDS="$seconds" "$bin/idle_memory_bench" "$clip" "$photo"

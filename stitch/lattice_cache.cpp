@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 #include "platform/folders.h"
 #include "platform/safe_output.h"
 
@@ -203,16 +204,6 @@ bool MapsAreSound(const LatticeMaps& maps, const LatticeKey& key) {
          PlaneIsSound(maps.chroma, (key.sourceWidth + 1) / 2, (key.sourceHeight + 1) / 2);
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
-
 bool ReadAll(int fd, uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::read(fd, data, size);
@@ -303,15 +294,15 @@ bool LoadCachedLattice(const LatticeKey& key, LatticeMaps* maps) {
   if (!maps || !key.para || !LatticeCacheEnabled()) return false;
   const std::string path = LatticeCachePath(key);
   if (path.empty()) return false;
-  Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat st;
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
+  if (!file.ok() || ::fstat(file.get(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 || st.st_size <= 0 ||
       static_cast<uint64_t>(st.st_size) > kMaxEntryBytes)
     return false;
   try {
     std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
-    if (!ReadAll(file.fd, data.data(), data.size())) return false;
+    if (!ReadAll(file.get(), data.data(), data.size())) return false;
     Reader header(data.data(), data.size());
     char magic[8];
     std::vector<uint8_t> storedKey;
@@ -338,7 +329,7 @@ bool LoadCachedLattice(const LatticeKey& key, LatticeMaps* maps) {
     return false;
   }
   // The entry's time is its last use: the bound drops the oldest first.
-  ::futimens(file.fd, nullptr);
+  ::futimens(file.get(), nullptr);
   return true;
 }
 

@@ -447,9 +447,8 @@ bool CCompositeDlg::OnWindowMessage(const WindowMessage& m) {
       CancelOnClose();
       break;
     case msg::kCloseConverter:
-      m_bCloseAccepted = true;
       m_pPreview->RequestStop();
-      done(QDialog::Accepted);
+      AcceptClose();
       break;
     case msg::kTrimRangeChanged:
       if (!m_runner->Running()) RefreshOutputName();
@@ -477,25 +476,6 @@ bool CCompositeDlg::OnWindowMessage(const WindowMessage& m) {
       break;
   }
   return true;
-}
-
-void CCompositeDlg::closeEvent(QCloseEvent* e) {
-  if (m_bCloseAccepted) {
-    CExportDialog::closeEvent(e);
-    return;
-  }
-  // The window manager's close takes the Close button's way.
-  e->ignore();
-  CloseClicked();
-}
-
-void CCompositeDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    CloseClicked();
-    e->accept();
-    return;
-  }
-  CExportDialog::keyPressEvent(e);
 }
 
 void RunConverter(QWidget* owner, const QString& currentFile, bool image) {

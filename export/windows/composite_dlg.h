@@ -58,8 +58,6 @@ class CCompositeDlg : public WindowMessageReceiver<CExportDialog> {
 
  protected:
   void timerEvent(QTimerEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   bool OnWindowMessage(const WindowMessage& m) override;
@@ -74,7 +72,7 @@ class CCompositeDlg : public WindowMessageReceiver<CExportDialog> {
   void OpenDir();
   void StartClicked();
   void StopClicked();
-  void CloseClicked();
+  void CloseClicked() override;
   void RunVideoJob();
   void RunPhotoJob();
   void JobFinished();
@@ -94,7 +92,6 @@ class CCompositeDlg : public WindowMessageReceiver<CExportDialog> {
   bool m_bImage = false;
   bool m_bPreset = false;
   bool m_bClosing = false;
-  bool m_bCloseAccepted = false;
   // A video job asked for by Start whose message has not run yet; a Stop
   // meanwhile withdraws it. Window thread only.
   bool m_bJobQueued = false;

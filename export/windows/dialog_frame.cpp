@@ -1,5 +1,7 @@
 #include "export/windows/dialog_frame.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,6 +45,29 @@ void CExportDialog::mouseMoveEvent(QMouseEvent* e) {
 void CExportDialog::mouseReleaseEvent(QMouseEvent* e) {
   m_bDragging = false;
   QDialog::mouseReleaseEvent(e);
+}
+
+void CExportDialog::AcceptClose() {
+  m_bCloseAccepted = true;
+  done(QDialog::Accepted);
+}
+
+void CExportDialog::closeEvent(QCloseEvent* e) {
+  if (m_bCloseAccepted) {
+    QDialog::closeEvent(e);
+    return;
+  }
+  e->ignore();
+  CloseClicked();
+}
+
+void CExportDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    CloseClicked();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void CExportDialog::paintEvent(QPaintEvent*) {

@@ -25,12 +25,22 @@ class CExportDialog : public QDialog {
   CExportDialog(QWidget* parent, int titleId, int width, int height);
 
  protected:
+  // The window's own Close. The window manager's close and Escape take the
+  // same way, so a window with a job running asks before it goes; what a
+  // window decides to end it calls AcceptClose().
+  virtual void CloseClicked() { AcceptClose(); }
+  void AcceptClose();
+  bool CloseAccepted() const { return m_bCloseAccepted; }
+
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  bool m_bCloseAccepted = false;
   bool m_bDragging = false;
   QPoint m_ptGrab;
 };

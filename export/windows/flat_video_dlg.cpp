@@ -36,7 +36,7 @@ exporter::ConversionCalls CallsOf(const engine::EngineTable& t) {
 }  // namespace
 
 CFlatVideoDlg::CFlatVideoDlg(QWidget* parent, const QString& input, const std::string& pathJson)
-    : CExportDialog(parent, ui::kStrFlatVideo, kWidth, kHeight), m_strInput(input), m_strPathJson(pathJson) {
+    : WindowMessageReceiver(parent, ui::kStrFlatVideo, kWidth, kHeight), m_strInput(input), m_strPathJson(pathJson) {
   std::string error;
   m_bPathValid = keyframes::ReadViewPath(pathJson, &m_path, &error);
   m_binding = engine::BindEngine(&m_table);
@@ -226,7 +226,7 @@ void CFlatVideoDlg::JobFinished() {
   EnableControls(true);
   m_pStop->setEnabled(false);
   ShowNextOutputName();
-  if (m_bCloseAccepted || r.outcome == exporter::JobOutcome::kStopped) return;
+  if (CloseAccepted() || r.outcome == exporter::JobOutcome::kStopped) return;
   if (done) {
     m_strLastOutput = r.outputPath;
     if (ui::UiMessageBox(this, ui::LoadUiString(ui::kStrAskOpenOutputDir), ui::LoadUiString(ui::kStrFinish),
@@ -254,12 +254,10 @@ void CFlatVideoDlg::CloseClicked() {
       return;
     }
     m_progressTimer.stop();
-    m_bCloseAccepted = true;
     m_runner->StopAndWait(exporter::LibraryJobRunner::kStopGrace);
   }
   if (!m_strOutputFolder.empty()) app::SaveOutputFolder(m_strOutputFolder);
-  m_bCloseAccepted = true;
-  done(QDialog::Accepted);
+  AcceptClose();
 }
 
 void CFlatVideoDlg::timerEvent(QTimerEvent* e) {
@@ -271,30 +269,9 @@ void CFlatVideoDlg::timerEvent(QTimerEvent* e) {
   CExportDialog::timerEvent(e);
 }
 
-bool CFlatVideoDlg::event(QEvent* e) {
-  if (const WindowMessage* m = AsWindowMessage(e)) {
-    if (m->msg() == msg::kLibraryJobFinished) JobFinished();
-    return true;
-  }
-  return CExportDialog::event(e);
-}
-
-void CFlatVideoDlg::closeEvent(QCloseEvent* e) {
-  if (m_bCloseAccepted) {
-    CExportDialog::closeEvent(e);
-    return;
-  }
-  e->ignore();
-  CloseClicked();
-}
-
-void CFlatVideoDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    CloseClicked();
-    e->accept();
-    return;
-  }
-  CExportDialog::keyPressEvent(e);
+bool CFlatVideoDlg::OnWindowMessage(const WindowMessage& m) {
+  if (m.msg() == msg::kLibraryJobFinished) JobFinished();
+  return true;
 }
 
 void RunFlatVideoExport(QWidget* owner, const QString& file, const std::string& pathJson) {

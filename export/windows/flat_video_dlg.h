@@ -26,7 +26,7 @@ class QLineEdit;
 
 namespace kuvo {
 
-class CFlatVideoDlg : public CExportDialog {
+class CFlatVideoDlg : public WindowMessageReceiver<CExportDialog> {
   Q_OBJECT
  public:
   static constexpr int kWidth = 560;
@@ -43,10 +43,8 @@ class CFlatVideoDlg : public CExportDialog {
   const std::string& OutputFolder() const { return m_strOutputFolder; }
 
  protected:
-  bool event(QEvent* e) override;
+  bool OnWindowMessage(const WindowMessage& m) override;
   void timerEvent(QTimerEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void CreateControls();
@@ -55,7 +53,7 @@ class CFlatVideoDlg : public CExportDialog {
   bool OpenOutputFolder();
   void StartClicked();
   void StopClicked();
-  void CloseClicked();
+  void CloseClicked() override;
   void JobFinished();
   void RefreshProgressTexts();
   void EnableControls(bool enable);
@@ -74,7 +72,6 @@ class CFlatVideoDlg : public CExportDialog {
   std::string m_strOutputFolder;  // ends with '/'
   std::string m_strLastOutput;
   bool m_bStopping = false;
-  bool m_bCloseAccepted = false;
   float m_fProgress = 0;
   exporter::TimeLeftEstimate m_estimate;
   QElapsedTimer m_jobClock;

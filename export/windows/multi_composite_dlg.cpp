@@ -245,8 +245,7 @@ bool CMultiCompositeDlg::OnWindowMessage(const WindowMessage& m) {
       MergeFinished();
       break;
     case msg::kCloseMerger:
-      m_bCloseAccepted = true;
-      done(QDialog::Accepted);
+      AcceptClose();
       break;
     default:
       break;
@@ -254,21 +253,7 @@ bool CMultiCompositeDlg::OnWindowMessage(const WindowMessage& m) {
   return true;
 }
 
-void CMultiCompositeDlg::closeEvent(QCloseEvent* e) {
-  if (m_bCloseAccepted) {
-    CExportDialog::closeEvent(e);
-    return;
-  }
-  e->ignore();
-  CloseClicked();
-}
-
 void CMultiCompositeDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    CloseClicked();
-    e->accept();
-    return;
-  }
   if (e->key() == Qt::Key_Delete) {
     DeleteClicked();
     e->accept();

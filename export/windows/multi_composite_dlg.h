@@ -44,7 +44,6 @@ class CMultiCompositeDlg : public WindowMessageReceiver<CExportDialog> {
  protected:
   bool OnWindowMessage(const WindowMessage& m) override;
   void timerEvent(QTimerEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
@@ -53,7 +52,7 @@ class CMultiCompositeDlg : public WindowMessageReceiver<CExportDialog> {
   void Renumber();
   void RunMerge();
   void MergeFinished();
-  void CloseClicked();
+  void CloseClicked() override;
   void SetBusy(bool busy);
 
   engine::EngineTable m_table;
@@ -62,7 +61,6 @@ class CMultiCompositeDlg : public WindowMessageReceiver<CExportDialog> {
   exporter::JobResult m_result;
   std::string m_strOutputFolder;
   std::string m_strLastOutput;
-  bool m_bCloseAccepted = false;
   bool m_bCloseWhenDone = false;
   QBasicTimer m_progressTimer;
 

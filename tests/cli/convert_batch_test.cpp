@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/cli/camera_clip.h"
 #include "tests/cli/cli_run.h"
-#include "tests/convert/camera_video.h"
 #include "tools/fixtures/camera_files.h"
 #include "tools/fixtures/record_writer.h"
 
@@ -31,13 +31,9 @@ struct Shoot {
   Scratch s;
   std::string a, b, locked, cut, out;
   Shoot() {
-    test::CameraClipSettings clip;
-    clip.width = 128;
-    clip.frames = 15;
     std::string error;
-    a = s / "a.mp4";
+    a = CameraClip(s / "a.mp4");
     b = s / "b.mp4";
-    EXPECT_TRUE(test::WriteCameraVideo(a, test::TestCamera(), clip, &error)) << error;
     fs::copy_file(a, b);
     locked = s / "locked.mp4";
     fs::copy_file(a, locked);

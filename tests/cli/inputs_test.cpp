@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "tests/cli/camera_clip.h"
 #include "tests/cli/cli_run.h"
-#include "tests/convert/camera_video.h"
 #include "tools/fixtures/camera_files.h"
 #include "tools/fixtures/record_writer.h"
 #include "tools/scene/scene_camera_files.h"
@@ -29,15 +29,6 @@ std::string ScenePhoto(const std::string& path, int width) {
 std::string RecordPhoto(const std::string& path, const Bytes& record) {
   std::string error;
   EXPECT_TRUE(fixtures::WriteCameraPhoto(path, fixtures::TestPattern(256, 128), record, false, &error)) << error;
-  return path;
-}
-
-std::string CameraClip(const std::string& path, int width = 128, int frames = 15) {
-  test::CameraClipSettings clip;
-  clip.width = width;
-  clip.frames = frames;
-  std::string error;
-  EXPECT_TRUE(test::WriteCameraVideo(path, test::TestCamera(), clip, &error)) << error;
   return path;
 }
 

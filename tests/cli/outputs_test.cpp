@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "convert/convert_api.h"
+#include "tests/cli/camera_clip.h"
 #include "tests/cli/cli_run.h"
 #include "tests/convert/camera_video.h"
 #include "tests/convert/media_probe.h"
@@ -36,16 +37,6 @@ std::string StitchedClip(const Scratch& s, const std::string& name) {
   return path;
 }
 
-std::string CameraClip(const Scratch& s, const std::string& name, int width = 128, int frames = 15) {
-  test::CameraClipSettings clip;
-  clip.width = width;
-  clip.frames = frames;
-  std::string error;
-  const std::string path = s / name;
-  EXPECT_TRUE(test::WriteCameraVideo(path, test::TestCamera(), clip, &error)) << error;
-  return path;
-}
-
 bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
 // An output that names an input by any path is refused, and nothing changes.
@@ -53,7 +44,7 @@ TEST(CliOutputs, AnInputIsNeverTheOutputByAnyPath) {
   Scratch s;
   const std::string photo = Photo(s, "in.jpg");
   const std::string a = StitchedClip(s, "a.mp4"), b = StitchedClip(s, "b.mp4");
-  const std::string camera = CameraClip(s, "cam.mp4");
+  const std::string camera = CameraClip(s / "cam.mp4");
   ASSERT_FALSE(::testing::Test::HasFailure());
   fs::create_directory(s / "sub");
   for (const std::string& name : {std::string("in.jpg"), std::string("a.mp4"), std::string("cam.mp4")}) {
@@ -139,7 +130,7 @@ TEST(CliOutputs, AFullDiskKeepsTheOldFileAndLeavesNoPart) {
   Scratch s;
   const std::string photo = Photo(s, "in.jpg", 640);
   const std::string a = StitchedClip(s, "a.mp4"), b = StitchedClip(s, "b.mp4");
-  const std::string camera = CameraClip(s, "cam.mp4");
+  const std::string camera = CameraClip(s / "cam.mp4");
   ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string oldPhoto = disk.path() + "/pano.jpg", oldClip = disk.path() + "/joined.mp4";
   Spit(oldPhoto, std::string(4096, 'p'));

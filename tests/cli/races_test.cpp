@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/cli/camera_clip.h"
 #include "tests/cli/cli_run.h"
-#include "tests/convert/camera_video.h"
 #include "tools/scene/scene_camera_files.h"
 
 namespace kuvo::clitest {
@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string CameraClip(const Scratch& s, const std::string& name, int width, int frames) {
-  test::CameraClipSettings clip;
-  clip.width = width;
-  clip.frames = frames;
-  std::string error;
-  const std::string path = s / name;
-  EXPECT_TRUE(test::WriteCameraVideo(path, test::TestCamera(), clip, &error)) << error;
-  return path;
-}
 
 bool IsMp4(const std::string& path) { return Slurp(path).substr(4, 4) == "ftyp"; }
 
@@ -41,7 +31,7 @@ int WaitFor(int pid) {
 // its own number before working, so both finish with their own file.
 TEST(CliRaces, TwoConvertsAtOnceTakeTwoNames) {
   Scratch s;
-  const std::string clip = CameraClip(s, "cam.mp4", 128, 15);
+  const std::string clip = CameraClip(s / "cam.mp4");
   ASSERT_FALSE(::testing::Test::HasFailure());
   for (int round = 0; round < 3; ++round) {
     const std::string out = s / ("out" + std::to_string(round));
@@ -61,7 +51,7 @@ TEST(CliRaces, TwoConvertsAtOnceTakeTwoNames) {
 // first one's file stays, the stopped one leaves nothing, not even a claim.
 TEST(CliRaces, AStopAfterAnotherJobFinishedKeepsItsFile) {
   Scratch s;
-  const std::string clip = CameraClip(s, "cam.mp4", 256, 90);
+  const std::string clip = CameraClip(s / "cam.mp4", 256, 90);
   ASSERT_FALSE(::testing::Test::HasFailure());
   for (int round = 0; round < 3; ++round) {
     const std::string out = s / ("out" + std::to_string(round));

@@ -40,14 +40,6 @@ class ConverterWindow : public test::ExportWindowTest {
   static bool PreviewReady(CTranscodePreviewDlg* p) {
     return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().State() == kStatePaused;
   }
-  // A job writes beside the output's name until it completes.
-  bool Writing() const {
-    std::error_code ignored;
-    for (const auto& e : std::filesystem::directory_iterator(m_folder, ignored)) {
-      if (IsOutputLeftoverName(e.path().filename().string())) return true;
-    }
-    return false;
-  }
 };
 
 }  // namespace

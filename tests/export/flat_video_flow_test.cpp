@@ -161,13 +161,6 @@ class FlatVideoFlow : public test::ExportWindowTest {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     test::Pump(100);
   }
-  bool Writing() const {
-    std::error_code ignored;
-    for (const auto& e : std::filesystem::directory_iterator(m_folder, ignored)) {
-      if (IsOutputLeftoverName(e.path().filename().string())) return true;
-    }
-    return false;
-  }
 };
 
 }  // namespace

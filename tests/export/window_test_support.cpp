@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/output_folder.h"
 #include "export/windows/dialog_frame.h"
+#include "platform/safe_output.h"
 #include "platform/shell_open.h"
 #include "tests/player/player_test_support.h"
 #include "ui/kit/message_box.h"
@@ -65,6 +67,14 @@ void ExportWindowTest::SetUp() {
   m_folder = m_dir.path + "out/";
   ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
   ASSERT_TRUE(app::SaveOutputFolder(m_folder));
+}
+
+bool ExportWindowTest::Writing() const {
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(m_folder, ignored)) {
+    if (IsOutputLeftoverName(e.path().filename().string())) return true;
+  }
+  return false;
 }
 
 void ExportWindowTest::TearDown() {

@@ -30,6 +30,8 @@ class ExportWindowTest : public ::testing::Test {
   static QAbstractButton* Button(const QWidget* w, int id);
   static void Click(const QWidget* w, int id);
   bool SawBox(int stringId) const;
+  // A job writes beside the output's name until it completes.
+  bool Writing() const;
   // Answers a modal file dialog opened by the next step: selects `select`
   // (a path, or several as "\"a\" \"b\"") in `folder` and accepts. The
   // dialog's title and the folder it opened in are noted when asked for.

@@ -239,8 +239,7 @@ void DrawLanguage(Page& page, ui::UiLanguage language) {
   list->SetProgress(60);
   page.Place(list, QSize(380, 110));
 
-  auto* menu = new CMyMenu(nullptr);
-  menu->SetPictures(png::kMenuLeftBand, png::kMenuLeftFiller, png::kMenuBody, png::kMenuBodyFiller);
+  CMyMenu* menu = CMyMenu::NewWithPlayerPictures(nullptr);
   menu->AppendStandardItems();
   menu->adjustSize();
   menu->setActiveAction(menu->actions().at(2));

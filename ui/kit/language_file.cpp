@@ -8,22 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_descriptor.h"
 #include "platform/safe_output.h"
 
 namespace kuvo::ui {
 
 namespace {
-
-// Closes the descriptor on every path out.
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 void Ignored(const std::string& path, const char* why) {
   std::printf("Language.ini ignored (%s): %s\n", why, path.c_str());
@@ -42,14 +32,14 @@ std::optional<uint32_t> ParseLanguageFile(const uint8_t* data, size_t size) {
 
 std::optional<uint32_t> ReadLanguageFile(const std::string& path) {
   // O_NONBLOCK: a FIFO planted under the name must not hang the start.
-  Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd < 0) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.ok()) {
     if (errno == ENOENT) return std::nullopt;
     Ignored(path, errno == ELOOP ? "a link" : std::strerror(errno));
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Ignored(path, "not a regular file");
     return std::nullopt;
   }
@@ -60,7 +50,7 @@ std::optional<uint32_t> ReadLanguageFile(const std::string& path) {
   uint8_t bytes[5];
   ssize_t got = 0;
   do {
-    got = ::read(file.fd, bytes, sizeof bytes);
+    got = ::read(file.get(), bytes, sizeof bytes);
   } while (got < 0 && errno == EINTR);
   const std::optional<uint32_t> id = got == 4 ? ParseLanguageFile(bytes, 4) : std::nullopt;
   if (!id) Ignored(path, "unknown language");

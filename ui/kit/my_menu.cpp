@@ -57,6 +57,12 @@ CMyMenu::CMyMenu(QWidget* parent) : QMenu(parent) {
   setAccessibleName(ui::LoadUiString(ui::kStrMenu));
 }
 
+CMyMenu* CMyMenu::NewWithPlayerPictures(QWidget* parent) {
+  auto* menu = new CMyMenu(parent);
+  menu->SetPictures(png::kMenuLeftBand, png::kMenuLeftFiller, png::kMenuBody, png::kMenuBodyFiller);
+  return menu;
+}
+
 void CMyMenu::SetPictures(int leftBand, int leftFiller, int body, int bodyFiller) {
   m_imgLeftBand = ui::LoadPngImage(leftBand);
   m_imgLeftFiller = ui::LoadPngImage(leftFiller);

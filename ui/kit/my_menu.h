@@ -23,6 +23,8 @@ class CMyMenu : public QMenu {
   static constexpr QColor kSeparatorColor{20, 47, 66};
 
   explicit CMyMenu(QWidget* parent = nullptr);
+  // A menu in the player's own pictures, as every menu of its windows is.
+  static CMyMenu* NewWithPlayerPictures(QWidget* parent);
 
   // The four pictures of the owner's theme (left band, left filler, body,
   // body filler); a missing one is left out of the drawing.

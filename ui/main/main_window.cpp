@@ -741,9 +741,8 @@ void CDevuvOvezazDlg::ApplyLanguage() {
 
 void CDevuvOvezazDlg::BuildMenu() {
   if (!m_pMenu) {
-    auto* menu = new CMyMenu(this);
+    CMyMenu* menu = CMyMenu::NewWithPlayerPictures(this);
     menu->setObjectName(QStringLiteral("pictureMenu"));
-    menu->SetPictures(png::kMenuLeftBand, png::kMenuLeftFiller, png::kMenuBody, png::kMenuBodyFiller);
     connect(menu, &QMenu::triggered, this,
             [this](QAction* action) { PostWindowMessage(this, msg::kCommand, action->data().toUInt()); });
     m_pMenu = menu;

@@ -19,7 +19,6 @@
 #include "ui/kit/kit_messages.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/my_menu.h"
-#include "ui/kit/png_ids.h"
 #include "ui/kit/slider_ctrl_ex.h"
 #include "ui/kit/strings.h"
 #include "ui/kit/time_text.h"
@@ -62,12 +61,6 @@ double FrameSecondsOf(const QString& file) {
   return 1.0 / 30;
 }
 
-QMenu* NewPictureMenu(QWidget* parent) {
-  auto* menu = new CMyMenu(parent);
-  menu->SetPictures(png::kMenuLeftBand, png::kMenuLeftFiller, png::kMenuBody, png::kMenuBodyFiller);
-  return menu;
-}
-
 }  // namespace
 
 void CViewPathCommands::SetFlatVideoLauncher(FlatVideoLauncher launcher) { Launcher() = std::move(launcher); }
@@ -78,7 +71,7 @@ void CViewPathCommands::SetPathFileChooser(std::function<QString(bool save)> cho
 
 CViewPathCommands::CViewPathCommands(QWidget* window, CVlcPlayer& player, CSliderCtrlEx* seekBar, CFloatDlg* panel)
     : m_pWindow(window), m_player(player), m_pSeekBar(seekBar), m_pPanel(panel) {
-  m_pMenu = NewPictureMenu(window);
+  m_pMenu = CMyMenu::NewWithPlayerPictures(window);
   m_pMenu->setObjectName(QStringLiteral("pathMenu"));
   m_pMenu->setAccessibleName(ui::LoadUiString(ui::kStrViewPath));
 }
@@ -90,8 +83,11 @@ void CViewPathCommands::FileOpened(const QString& file) {
   m_bFollow = false;
   m_llLengthMs = 0;
   m_fFrameSeconds = FrameSecondsOf(file);
+  m_strStoreError.clear();
+  m_strStoredFile = app::StoredPathFile(file.toStdString(), &m_strStoreError);
   std::string error;
-  if (app::LoadStoredPath(file.toStdString(), &m_path, &error) == app::StoredPathState::kRefused) {
+  if (!m_strStoredFile.empty() &&
+      app::LoadStoredPathFile(m_strStoredFile, &m_path, &error) == app::StoredPathState::kRefused) {
     m_path = keyframes::ViewPath();
     ui::UiMessageBox(m_pWindow, ui::LoadUiString(ui::kStrStoredPathUnusable).arg(QString::fromStdString(error)));
   }
@@ -100,6 +96,7 @@ void CViewPathCommands::FileOpened(const QString& file) {
 
 void CViewPathCommands::FileClosed() {
   m_file.clear();
+  m_strStoredFile.clear();
   m_path = keyframes::ViewPath();
   m_nSelected = -1;
   m_bFollow = false;
@@ -129,8 +126,8 @@ void CViewPathCommands::RefreshMarks() {
 }
 
 void CViewPathCommands::Changed() {
-  std::string error;
-  if (!app::SaveStoredPath(m_file.toStdString(), m_path, &error)) {
+  std::string error = m_strStoreError;
+  if (m_strStoredFile.empty() || !app::SaveStoredPathFile(m_strStoredFile, m_path, &error)) {
     ui::UiMessageBox(m_pWindow, ui::LoadUiString(ui::kStrPathNotSaved).arg(QString::fromStdString(error)));
   }
   if (m_path.keys.empty()) m_bFollow = false;
@@ -202,7 +199,7 @@ void CViewPathCommands::OnMark(int index, intptr_t action) {
   }
   m_nSelected = index;
   RefreshMarks();
-  QMenu* menu = NewPictureMenu(m_pWindow);
+  QMenu* menu = CMyMenu::NewWithPlayerPictures(m_pWindow);
   menu->setObjectName(QStringLiteral("keyMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setAccessibleName(ui::LoadUiString(ui::kStrKeyMark)

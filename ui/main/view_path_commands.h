@@ -85,6 +85,10 @@ class CViewPathCommands {
   QMenu* m_pMenu = nullptr;
   // User-interface thread only, as everything here.
   QString m_file;  // the open video; empty: none
+  // Where its path is kept, named once when it opens (empty: nowhere, and
+  // m_strStoreError says why).
+  std::string m_strStoredFile;
+  std::string m_strStoreError;
   keyframes::ViewPath m_path;
   double m_fFrameSeconds = 1.0 / 30;
   int64_t m_llLengthMs = 0;  // as the marks were placed
