@@ -11,11 +11,17 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/vlc_player.h"
 #include "platform/messages.h"
@@ -42,20 +48,60 @@ double ResidentMb() {
   return 0;
 }
 
-// Share of one core the process used over `seconds` of idle event loop, and
-// the pictures the player drew meanwhile.
+// Processor ticks of each thread of the process, by "name/tid": where an
+// idle cost goes (the engine's video output, the GL driver's threads, the
+// user-interface thread).
+std::map<std::string, long> ThreadTicks() {
+  std::map<std::string, long> ticks;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    const size_t open = stat.find('(');
+    if (close == std::string::npos || open == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // Fields after the name start at the third (state); utime and stime are
+    // the 14th and 15th.
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::atol(field.c_str());
+      if (i == 15) stime = std::atol(field.c_str());
+    }
+    ticks[stat.substr(open + 1, close - open - 1) + "/" + task.path().filename().string()] = utime + stime;
+  }
+  return ticks;
+}
+
+// Share of one core the process used over `seconds` of idle event loop, the
+// pictures the player drew meanwhile, and the busiest threads.
 struct Idle {
   double corePercent;
   uint64_t framesDrawn;
+  std::string busiest;
 };
 Idle MeasureIdle(CDevuvOvezazDlg& window, double seconds) {
   const double cpu0 = ProcessCpuSeconds();
   const uint64_t frames0 = window.Player().FramesDrawn();
+  const auto ticks0 = ThreadTicks();
   QElapsedTimer clock;
   clock.start();
   QTest::qWait(static_cast<int>(seconds * 1000));
   const double wall = clock.elapsed() / 1000.0;
-  return {100.0 * (ProcessCpuSeconds() - cpu0) / wall, window.Player().FramesDrawn() - frames0};
+  std::vector<std::pair<double, std::string>> threads;
+  for (const auto& [name, ticks] : ThreadTicks()) {
+    const auto before = ticks0.find(name);
+    const long spent = ticks - (before == ticks0.end() ? 0 : before->second);
+    if (spent > 0) threads.emplace_back(100.0 * spent / sysconf(_SC_CLK_TCK) / wall, name);
+  }
+  std::sort(threads.rbegin(), threads.rend());
+  std::string busiest;
+  for (size_t i = 0; i < threads.size() && i < 4; ++i) {
+    char part[96];
+    std::snprintf(part, sizeof part, "%s%s %.1f %%", i ? ", " : "", threads[i].second.c_str(), threads[i].first);
+    busiest += part;
+  }
+  return {100.0 * (ProcessCpuSeconds() - cpu0) / wall, window.Player().FramesDrawn() - frames0, busiest};
 }
 
 }  // namespace
@@ -106,7 +152,9 @@ int main(int argc, char** argv) {
   std::printf("clip %s, %.0f s per measurement\n", argv[1], seconds);
   std::printf("paused video: %5.2f %% of a core, %llu pictures drawn (goal below 2 %%)\n", paused.corePercent,
               static_cast<unsigned long long>(paused.framesDrawn));
+  std::printf("  busiest threads: %s\n", paused.busiest.c_str());
   std::printf("still photo:  %5.2f %% of a core\n", still.corePercent);
+  std::printf("  busiest threads: %s\n", still.busiest.c_str());
   std::printf("resident memory: fresh window %.0f MB, clip playing peak %.0f MB, clip closed %.0f MB (%+.0f MB), "
               "photo open after it %.0f MB (%+.0f MB; goal within 60 MB of fresh)\n",
               fresh, peak, closed, closed - fresh, withPhoto, withPhoto - fresh);

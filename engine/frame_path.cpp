@@ -50,25 +50,31 @@ unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height, 
     *opaque = player;
     return 0;
   }
+  // Full-range pictures are taken as they come; any other layout is asked
+  // for as I420, which the engine converts to.
+  const bool fullRange = !std::memcmp(chroma, "J420", 4);
+  if (!context->picture.Allocate(size.width, size.height, fullRange)) {
+    std::fprintf(stderr, "no memory for frames of %u x %u\n", size.width, size.height);
+    delete context;
+    *opaque = player;
+    return 0;
+  }
   context->pRender = render;
   context->pPlayer = player;
   context->nMedia = player->MediaNumber();
-  context->nWidth = size.width;
-  context->nHeight = size.height;
-  context->nBytes = static_cast<size_t>(size.width) * size.height * 4;
-  context->pPixels = static_cast<uint8_t*>(std::malloc(context->nBytes));
-  if (!context->pPixels) return 0;
   if (render) {
     render->InitShader();
     render->SetVideoFrame(static_cast<int>(size.width), static_cast<int>(size.height));
     if (IsDecodedInSoftware(chroma)) render->PrepareVideoFrame();
   }
 
-  std::memcpy(chroma, "RV32", 4);
+  std::memcpy(chroma, fullRange ? "J420" : "I420", 4);
   *width = size.width;
   *height = size.height;
-  pitches[0] = size.width * 4;
-  lines[0] = size.height;
+  for (int plane = 0; plane < 3; ++plane) {
+    pitches[plane] = context->picture.Pitch(plane);
+    lines[plane] = context->picture.Lines(plane);
+  }
   return 1;
 }
 
@@ -77,12 +83,12 @@ void Cleanup(void* opaque) {
   auto* context = static_cast<FrameContext*>(opaque);
   if (!context) return;
   if (context->pRender) context->pRender->ReleaseGL();
-  std::free(context->pPixels);
   delete context;
 }
 
 void* Lock(void* opaque, void** planes) {
-  planes[0] = static_cast<FrameContext*>(opaque)->pPixels;
+  const CYuvPicture& picture = static_cast<FrameContext*>(opaque)->picture;
+  for (int plane = 0; plane < 3; ++plane) planes[plane] = picture.Plane(plane);
   return nullptr;
 }
 
@@ -91,18 +97,21 @@ void Unlock(void*, void*, void* const*) {}
 void Display(void* opaque, void*) {
   auto* context = static_cast<FrameContext*>(opaque);
   const auto start = std::chrono::steady_clock::now();
-  // Drawing ends before the engine may decode into the buffer again. A
-  // paused engine shows its last picture over and over: that one is drawn
-  // again only when the view moved.
+  CYuvPicture& picture = context->picture;
+  // Drawing ends before the engine may decode into the planes again. A
+  // paused engine shows its last picture over and over: that one is
+  // converted and drawn again only when the view moved.
   if (COpenglRender* render = context->pRender) {
     if (context->pPlayer->MayShowNewPicture()) {
-      render->RenderFrame(context->pPixels);
-    } else if (!render->RedrawVideoIfMoved(context->pPixels)) {
+      render->RenderFrame(picture.ToBgra());
+    } else if (!render->RedrawVideoIfMoved([&picture] { return picture.ToBgra(); })) {
       return;
     }
+  } else {
+    picture.ToBgra();
   }
   const auto spent = std::chrono::steady_clock::now() - start;
-  context->pPlayer->NoteFrameDrawn(context->pPixels, context->nWidth, context->nHeight,
+  context->pPlayer->NoteFrameDrawn(picture.Bgra(), picture.Width(), picture.Height(),
                                    std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
   if (!context->bShowing) {
     context->bShowing = true;

@@ -23,6 +23,7 @@
 #include "engine/engine_binding.h"
 #include "engine/mediainfo_binding.h"
 #include "engine/video_window.h"
+#include "engine/yuv_picture.h"
 #include "platform/message_ids.h"
 #include "render/view_modes.h"
 
@@ -57,10 +58,7 @@ using FrameObserver = void (*)(void* user, const uint8_t* pixels, uint32_t width
 // What the format callback makes for one video output.
 struct FrameContext {
   COpenglRender* pRender;
-  uint32_t nWidth;
-  uint32_t nHeight;
-  uint32_t nBytes;  // nWidth x nHeight x 4
-  uint8_t* pPixels;
+  CYuvPicture picture;  // the engine decodes into its planes
   CVlcPlayer* pPlayer;
   uint32_t nMedia;  // the player's MediaNumber() when the output opened
   bool bShowing;    // a picture of this output was drawn

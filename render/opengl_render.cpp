@@ -402,13 +402,17 @@ void COpenglRender::UpdateMatrices(CShapeModel& model, int nShownMode) {
   glUniformMatrix4fv(nUniP, 1, GL_FALSE, mProj);
 }
 
-void COpenglRender::RenderFrame(const void* pPixels) { DrawFrame(pPixels, false); }
+void COpenglRender::RenderFrame(const void* pPixels) {
+  DrawFrame([pPixels] { return pPixels; }, false);
+}
 
-bool COpenglRender::RedrawStillIfMoved() { return DrawFrame(nullptr, true); }
+bool COpenglRender::RedrawStillIfMoved() {
+  return DrawFrame([] { return nullptr; }, true);
+}
 
-bool COpenglRender::RedrawVideoIfMoved(const void* pPixels) { return DrawFrame(pPixels, true); }
+bool COpenglRender::RedrawVideoIfMoved(const std::function<const void*()>& pixels) { return DrawFrame(pixels, true); }
 
-bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
+bool COpenglRender::DrawFrame(const std::function<const void*()>& pixels, bool bOnlyIfMoved) {
   if (nGLMajor < 2 || !bInitialised) return false;
   const int w = pContext->Width();
   const int h = pContext->Height();
@@ -458,7 +462,7 @@ bool COpenglRender::DrawFrame(const void* pPixels, bool bOnlyIfMoved) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, nTexture);
-  UploadFrame(pPixels);
+  UploadFrame(pixels());
 
   DrawMesh(shown, w, h, upsideDown);
   glBindTexture(GL_TEXTURE_2D, 0);

@@ -156,7 +156,8 @@ class COpenglRender {
   // window size changed, or a screenshot is asked for): a still image, or
   // a paused video's picture shown again. Returns whether it drew.
   bool RedrawStillIfMoved();
-  bool RedrawVideoIfMoved(const void* pPixels);
+  // `pixels` gives the frame when it is drawn, and is not called otherwise.
+  bool RedrawVideoIfMoved(const std::function<const void*()>& pixels);
   // User-interface thread: the next of those draws in any case (the window
   // was uncovered and shows what covered it).
   void RequestRedraw() { bRedrawRequest.store(true); }
@@ -190,7 +191,7 @@ class COpenglRender {
  private:
   void SwitchMode(int nNewMode);
   void UpdateMatrices(CShapeModel& model, int nShownMode);
-  bool DrawFrame(const void* pPixels, bool bOnlyIfMoved);
+  bool DrawFrame(const std::function<const void*()>& pixels, bool bOnlyIfMoved);
   // Viewport, state and the draw call of the current mesh.
   void DrawMesh(int nShownMode, int nWidth, int nHeight, bool bUpsideDown);
   void UploadFrame(const void* pPixels);
