@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -73,6 +74,21 @@ std::map<std::string, long> ThreadTicks() {
   return ticks;
 }
 
+// What the resident memory is made of: anonymous pages, and of the C
+// library's heap the bytes in use and the bytes freed but kept.
+std::string MemoryMakeup() {
+  double anonymous = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssAnon:", 0) == 0) anonymous = std::atof(line.c_str() + 8) / 1024.0;
+  }
+  const struct mallinfo2 heap = mallinfo2();
+  char text[160];
+  std::snprintf(text, sizeof text, "anonymous %.0f MB, heap in use %.0f MB, heap free %.0f MB", anonymous,
+                (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0);
+  return text;
+}
+
 // Share of one core the process used over `seconds` of idle event loop, the
 // pictures the player drew meanwhile, and the busiest threads.
 struct Idle {
@@ -120,6 +136,7 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   QTest::qWait(2000);
   const double fresh = ResidentMb();
+  const std::string freshMakeup = MemoryMakeup();
 
   window.OpenFile(QString::fromUtf8(argv[1]));
   if (!QTest::qWaitFor([&] { return window.Player().FramesDrawn() > 0; }, 30000)) {
@@ -143,10 +160,12 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitFor([&] { return window.Player().State() == kStateStopped; }, 10000)) return 1;
   QTest::qWait(2000);
   const double closed = ResidentMb();
+  const std::string closedMakeup = MemoryMakeup();
 
   window.OpenFile(QString::fromUtf8(argv[2]));
   QTest::qWait(3000);  // the photo is drawn and the window settles
   const double withPhoto = ResidentMb();
+  const std::string photoMakeup = MemoryMakeup();
   const Idle still = MeasureIdle(window, seconds);
 
   std::printf("clip %s, %.0f s per measurement\n", argv[1], seconds);
@@ -158,5 +177,7 @@ int main(int argc, char** argv) {
   std::printf("resident memory: fresh window %.0f MB, clip playing peak %.0f MB, clip closed %.0f MB (%+.0f MB), "
               "photo open after it %.0f MB (%+.0f MB; goal within 60 MB of fresh)\n",
               fresh, peak, closed, closed - fresh, withPhoto, withPhoto - fresh);
+  std::printf("  fresh: %s\n  closed: %s\n  photo: %s\n", freshMakeup.c_str(), closedMakeup.c_str(),
+              photoMakeup.c_str());
   return 0;
 }

@@ -15,6 +15,11 @@ namespace kuvo {
 
 namespace {
 
+// Longest a paused picture is held in the display callback before the
+// engine may show it again: whatever the player asks of the engine lets it
+// go at once, this bounds anything else the engine might wait for.
+constexpr auto kLongestHold = std::chrono::milliseconds(500);
+
 // The engine opens a video output for each hardware decoder it tries and
 // closes it again when that decoder is refused; only the output of a
 // picture decoded in software (a planar YUV layout) is sure to be kept, so
@@ -97,6 +102,7 @@ void Unlock(void*, void*, void* const*) {}
 void Display(void* opaque, void*) {
   auto* context = static_cast<FrameContext*>(opaque);
   const auto start = std::chrono::steady_clock::now();
+  context->pPlayer->NotePictureShown();
   CYuvPicture& picture = context->picture;
   // Drawing ends before the engine may decode into the planes again. A
   // paused engine shows its last picture over and over: that one is
@@ -105,6 +111,10 @@ void Display(void* opaque, void*) {
     if (context->pPlayer->MayShowNewPicture()) {
       render->RenderFrame(picture.ToBgra());
     } else if (!render->RedrawVideoIfMoved([&picture] { return picture.ToBgra(); })) {
+      // Held here, the engine neither copies the picture again nor wakes
+      // every few milliseconds to do so; a change of view lets it go, and
+      // the engine's next showing draws the change.
+      if (context->pPlayer->MayHoldPausedPicture()) render->WaitForChange(kLongestHold);
       return;
     }
   } else {

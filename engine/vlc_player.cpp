@@ -84,7 +84,9 @@ CVlcPlayer::~CVlcPlayer() { Close(); }
 void CVlcPlayer::ReleaseMediaPlayer() {
   if (!pMediaPlayer) return;
   // Stopping joins the video output, which runs the cleanup callback: the
-  // frame context and the GL context are gone before the player is.
+  // frame context and the GL context are gone before the player is. The
+  // output must not be holding a paused picture meanwhile.
+  DrawEveryPictureFor(INT64_MAX);
   table.libvlc_media_player_stop(pMediaPlayer);
   table.libvlc_media_player_release(pMediaPlayer);
   pMediaPlayer = nullptr;
@@ -243,6 +245,8 @@ int64_t SteadyNow() {
 
 void CVlcPlayer::DrawEveryPictureFor(int64_t nanoseconds) {
   nDrawEveryPictureUntil.store(nanoseconds == INT64_MAX ? INT64_MAX : SteadyNow() + nanoseconds);
+  // A held paused picture is let go, and none is held while this lasts.
+  if (pRender) pRender->WakeDrawing();
 }
 
 bool CVlcPlayer::MayShowNewPicture() const { return SteadyNow() < nDrawEveryPictureUntil.load(); }
@@ -258,9 +262,9 @@ void CVlcPlayer::Play() {
 void CVlcPlayer::Pause() {
   if (nState == kStateNothing) return;
   if (pMediaPlayer) {
+    DrawEveryPictureFor(kNewPictureGraceNs);
     table.libvlc_media_player_pause(pMediaPlayer);
     nState = kStatePaused;
-    DrawEveryPictureFor(kNewPictureGraceNs);
   }
   if (hVideoWnd) hVideoWnd->TakeFocus();
 }
@@ -317,6 +321,7 @@ void CVlcPlayer::SetMute(bool bMute) {
 
 void CVlcPlayer::SetPosition(int nPercent) {
   if (!pMediaPlayer) return;
+  // A paused picture moved by a seek is a new one to draw.
   if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
   table.libvlc_media_player_set_position(pMediaPlayer, static_cast<float>(nPercent) / 100.0f);
 }
@@ -391,6 +396,8 @@ int CVlcPlayer::TakeEngineSnapshot(std::string* written) {
   const std::string folder = GetProgramFolders().snapshots;
   if (!EnsureDirectory(folder)) return -1;
   const std::string path = folder + EngineSnapshotName(CurrentUtcStamp());
+  // The engine takes the snapshot from its next showing: none is held.
+  if (nState == kStatePaused) DrawEveryPictureFor(kNewPictureGraceNs);
   if (table.libvlc_video_take_snapshot(pMediaPlayer, 0, path.c_str(), width, height) != 0) return -1;
   if (written) *written = path;
   return 0;

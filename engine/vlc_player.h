@@ -132,9 +132,18 @@ class CVlcPlayer {
   // and again; those are drawn only when the view moved. After a pause, a
   // seek or a frame step new pictures may still come for a moment.
   bool MayShowNewPicture() const;
+  // Video-output thread: the engine shows a paused picture again that has
+  // been drawn; the frame path may hold it (see WaitForChange) until
+  // something changes. Whatever the player asks of the engine lets it go
+  // first: the engine waits for its video output on a pause, seek or stop.
+  bool MayHoldPausedPicture() const { return nState.load() == kStatePaused && !MayShowNewPicture(); }
 
   // Counters and hooks for tests, the benchmark and diagnostics.
   uint64_t FramesDrawn() const { return nFramesDrawn.load(std::memory_order_relaxed); }
+  // Pictures the engine handed to the display callback, drawn or not.
+  uint64_t PicturesShown() const { return nPicturesShown.load(std::memory_order_relaxed); }
+  // Video-output thread, for each of those.
+  void NotePictureShown() { nPicturesShown.fetch_add(1, std::memory_order_relaxed); }
   // Time spent in the display callback (upload, draw, swap), all frames.
   uint64_t DisplayNanoseconds() const { return nDisplayNs.load(std::memory_order_relaxed); }
   void SetFrameObserver(FrameObserver observer, void* user) {
@@ -249,6 +258,7 @@ class CVlcPlayer {
   void DrawEveryPictureFor(int64_t nanoseconds);
   std::atomic<uint32_t> nMediaNumber{0};  // written on the user-interface thread
   std::atomic<uint64_t> nFramesDrawn{0};
+  std::atomic<uint64_t> nPicturesShown{0};
   std::atomic<uint64_t> nDisplayNs{0};
   FrameObserver pfnFrameObserver = nullptr;
   void* pObserverUser = nullptr;

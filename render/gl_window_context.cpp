@@ -35,6 +35,7 @@ class CGlWindowContext::SizeWatcher : public QObject {
         (event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
          event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
       Refresh();
+      if (owner_.fnChanged) owner_.fnChanged();
     }
     return false;
   }
@@ -58,7 +59,8 @@ QSurfaceFormat WindowFormat() {
 }
 }  // namespace
 
-CGlWindowContext::CGlWindowContext(QWindow* window) : pWindow(window) {
+CGlWindowContext::CGlWindowContext(QWindow* window, std::function<void()> changed)
+    : pWindow(window), fnChanged(std::move(changed)) {
   if (!pWindow) return;  // no window: no context can be made
   // The surface type is fixed when the native window is made: a window made
   // for raster drawing is remade for OpenGL (and shown again if it was).

@@ -8,6 +8,7 @@
 // context belong to and be current on that thread, Release() undoes both.
 // Width()/Height() may be read from any thread.
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QOpenGLContext;
@@ -18,8 +19,10 @@ namespace kuvo {
 class CGlWindowContext {
  public:
   // The window gets an OpenGL surface and a native handle if it lacks them.
-  // Without a window (null) no context is ever made.
-  explicit CGlWindowContext(QWindow* pWindow);
+  // Without a window (null) no context is ever made. `changed` is called on
+  // the window's thread when the window is resized, shown, hidden or
+  // exposed.
+  explicit CGlWindowContext(QWindow* pWindow, std::function<void()> changed = {});
   ~CGlWindowContext();
   CGlWindowContext(const CGlWindowContext&) = delete;
   CGlWindowContext& operator=(const CGlWindowContext&) = delete;
@@ -39,6 +42,7 @@ class CGlWindowContext {
  private:
   class SizeWatcher;
   QWindow* pWindow;
+  std::function<void()> fnChanged;
   QOpenGLContext* pContext = nullptr;
   std::unique_ptr<SizeWatcher> pWatcher;
   std::atomic<int> nWidth{0};

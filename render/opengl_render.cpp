@@ -68,7 +68,7 @@ const char* DescribeInitShaderResult(int code) {
 
 COpenglRender::COpenglRender(QWindow* pWindow, RenderHooks hooksGiven)
     : hWnd(pWindow), hooks(std::move(hooksGiven)) {
-  pContext = std::make_unique<CGlWindowContext>(hWnd);
+  pContext = std::make_unique<CGlWindowContext>(hWnd, [this] { WakeDrawing(); });
   // Probe the driver once with a throw-away context.
   if (pContext->Create()) nGLMajor = MajorVersion(glGetString(GL_VERSION));
   pContext->Release();
@@ -106,6 +106,7 @@ int COpenglRender::StartRecord(const std::string& source, const std::string& out
   }
   strRecordError.clear();
   bRecording = true;
+  WakeDrawing();
   return 0;
 }
 
@@ -150,11 +151,15 @@ void COpenglRender::SetMode(int nNewMode) {
   nPendingMode.store(nNewMode);
   const int shown = nMode.load();
   pCurModel.store(pViews->Model(shown >= 0 ? shown : nNewMode));
+  WakeDrawing();
 }
 
 void COpenglRender::SetUpsideDown(bool bValue) {
-  std::lock_guard lock(viewLock);
-  pViews->SetUpsideDown(bValue);
+  {
+    std::lock_guard lock(viewLock);
+    pViews->SetUpsideDown(bValue);
+  }
+  WakeDrawing();
 }
 
 void COpenglRender::RequestScreenshot(const std::string& path, bool replaceExisting) {
@@ -162,6 +167,7 @@ void COpenglRender::RequestScreenshot(const std::string& path, bool replaceExist
   strShotPath = path;
   bShotReplace = replaceExisting;
   bShotRequest.store(true);
+  WakeDrawing();
 }
 
 std::string COpenglRender::ScreenshotError() {
@@ -170,13 +176,23 @@ std::string COpenglRender::ScreenshotError() {
 }
 
 void COpenglRender::ApplyViewInput(ViewRequests& requests, float fDiagonal) {
-  std::lock_guard lock(viewLock);
-  if (CShapeModel* m = pCurModel.load()) kuvo::ApplyViewInput(*m, nMode.load(), requests, fDiagonal);
+  // Called after every drawn frame: only a request that changes the view
+  // wakes the drawing, else a held picture would be handed over again and
+  // again.
+  if (!requests.bZoom && !requests.bDrag && !requests.bFling) return;
+  {
+    std::lock_guard lock(viewLock);
+    if (CShapeModel* m = pCurModel.load()) kuvo::ApplyViewInput(*m, nMode.load(), requests, fDiagonal);
+  }
+  WakeDrawing();
 }
 
 void COpenglRender::RequestReset(ViewRequests& requests) {
-  std::lock_guard lock(viewLock);
-  if (CShapeModel* m = pCurModel.load()) kuvo::RequestReset(*m, requests);
+  {
+    std::lock_guard lock(viewLock);
+    if (CShapeModel* m = pCurModel.load()) kuvo::RequestReset(*m, requests);
+  }
+  WakeDrawing();
 }
 
 void COpenglRender::ClearViewInput() {
@@ -188,18 +204,21 @@ void COpenglRender::AddZoom(float fStep) {
   const float from = pendingInput.bZoom ? pendingInput.fZoomFov : CurrentFov();
   pendingInput.fZoomFov = from + fStep;
   pendingInput.bZoom = true;
+  WakeDrawing();
 }
 
 void COpenglRender::AddDrag(float dx, float dy) {
   pendingInput.fDragDx = pendingInput.bDrag ? pendingInput.fDragDx + dx : dx;
   pendingInput.fDragDy = pendingInput.bDrag ? pendingInput.fDragDy + dy : dy;
   pendingInput.bDrag = true;
+  WakeDrawing();
 }
 
 void COpenglRender::SetFling(float vx, float vy) {
   pendingInput.fFlingVx = vx;
   pendingInput.fFlingVy = vy;
   pendingInput.bFling = true;
+  WakeDrawing();
 }
 
 void COpenglRender::ResetView() {
@@ -224,10 +243,11 @@ void COpenglRender::SetCamera(int nForMode, std::optional<float> fYaw, std::opti
   if (nForMode == kModeLayer) {
     // The layer turns its table, one column per 2 degrees of azimuth.
     if (fYaw) m->fYaw = *fYaw / 2.0f;
-    return;
+  } else {
+    if (fYaw) m->fYaw = *fYaw;
+    if (fPitch) m->fPitch = *fPitch;
   }
-  if (fYaw) m->fYaw = *fYaw;
-  if (fPitch) m->fPitch = *fPitch;
+  WakeDrawing();
 }
 
 std::optional<COpenglRender::CameraAngles> COpenglRender::CameraOf(int nForMode) {

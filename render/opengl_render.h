@@ -27,6 +27,7 @@
 // SetUpsideDown, RequestScreenshot, ApplyViewInput, RequestReset and
 // CurrentFov are safe; the camera state is shared under one lock.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/auto_reset_event.h"
 #include "render/frame_recorder.h"
 #include "render/view_modes.h"
 
@@ -160,7 +162,18 @@ class COpenglRender {
   bool RedrawVideoIfMoved(const std::function<const void*()>& pixels);
   // User-interface thread: the next of those draws in any case (the window
   // was uncovered and shows what covered it).
-  void RequestRedraw() { bRedrawRequest.store(true); }
+  void RequestRedraw() {
+    bRedrawRequest.store(true);
+    WakeDrawing();
+  }
+  // Drawing thread: waits until the picture may have to be drawn again (a
+  // view request, a mode or window change, a redraw, screenshot or
+  // recording asked for, or WakeDrawing) or `longest` has passed. Whoever
+  // supplies the frames holds a picture that is shown again here instead
+  // of handing it over and over. True when woken.
+  bool WaitForChange(std::chrono::milliseconds longest) { return evChange.WaitFor(longest); }
+  // Any thread: ends the current or next WaitForChange.
+  void WakeDrawing() { evChange.Set(); }
 
   // Screen recording, from the user-interface thread. The drawn view is
   // read back after each frame that is due at the recording's rate and
@@ -203,6 +216,7 @@ class COpenglRender {
 
   QWindow* hWnd;
   RenderHooks hooks;
+  AutoResetEvent evChange;  // set by anything that may change the picture
   std::unique_ptr<CGlWindowContext> pContext;
   std::unique_ptr<CViewModes> pViews;
   // Guards the meshes' camera state and the upside-down flag.

@@ -652,8 +652,13 @@ TEST_F(MainWindowControls, PausedVideoIsRedrawnOnlyWhenTheViewMoves) {
   ASSERT_TRUE(WaitFor([&] { return window->Player().State() == kStatePaused; }, 5000));
   Pump(2500);  // pictures decoded before the pause are shown and drawn
   const uint64_t still = window->Player().FramesDrawn();
-  Pump(1000);
+  const uint64_t shown = window->Player().PicturesShown();
+  Pump(2000);
   EXPECT_EQ(window->Player().FramesDrawn(), still);
+  // Held while nothing changes: the engine hands the paused picture over
+  // now and then, not at its own rate of every 80 ms (which kept a core
+  // busy copying a large picture).
+  EXPECT_LE(window->Player().PicturesShown() - shown, 8u);
 
   // Uncovered (a window closed over it): drawn once more.
   window->VideoArea()->OnExposed();
@@ -663,6 +668,11 @@ TEST_F(MainWindowControls, PausedVideoIsRedrawnOnlyWhenTheViewMoves) {
   float drag[2] = {200.0f, 0.0f};
   SendWindowMessage(window.get(), msg::kDrag, 0, reinterpret_cast<intptr_t>(drag));
   EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > exposed; }, 3000));
+  // An arrow-key turn of the held picture reaches the screen too.
+  Pump(2000);
+  const uint64_t dragged = window->Player().FramesDrawn();
+  QTest::keyClick(window.get(), Qt::Key_Right);
+  EXPECT_TRUE(WaitFor([&] { return window->Player().FramesDrawn() > dragged; }, 3000));
   // A screenshot of the paused picture is still taken.
   PostWindowMessage(window.get(), msg::kSnapShot);
   EXPECT_TRUE(WaitFor([&] { return boxes.size() == 1; }, 5000)) << boxes.join("|").toStdString();
