@@ -43,6 +43,23 @@ void BM_Build(benchmark::State& state) {
   for (auto _ : state) lattice.Build(ViewOf(frame++, mode));
 }
 
+// Sampling alone: a view held from one frame to the next keeps its lattice.
+void BM_Render(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  kuvo::reframe::ViewLattice lattice;
+  if (lattice.InitDualFisheye(Camera(), kWidth, kHeight, w, h, PathMode::kTile) != 0) {
+    state.SkipWithError("init");
+    return;
+  }
+  std::vector<uint8_t> y(size_t(kWidth) * kHeight + 64, 100), c(size_t(kWidth / 2) * (kHeight / 2) + 64, 128);
+  std::vector<uint8_t> oy(size_t(w) * h), ou(size_t(w / 2) * (h / 2)), ov(ou.size());
+  for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i * 7 % 251);
+  const kuvo::stitch::SourcePicture source{{y.data(), c.data(), c.data()}, {kWidth, kWidth / 2, kWidth / 2}};
+  const kuvo::stitch::DestinationPicture destination{{oy.data(), ou.data(), ov.data()}, {w, w / 2, w / 2}};
+  lattice.Build(ViewOf(0, PathMode::kTile));
+  for (auto _ : state) lattice.Render(source, destination);
+}
+
 void BM_BuildAndRender(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   kuvo::reframe::ViewLattice lattice;
@@ -62,9 +79,14 @@ void BM_BuildAndRender(benchmark::State& state) {
   }
 }
 
+// CPU is the whole process's, helpers included: the figure a shared machine
+// does not blur.
 BENCHMARK(BM_Build)->Args({1920, 1080, 0})->Args({1080, 1920, 0})->Args({3840, 2160, 0})->Args({1920, 1080, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuildAndRender)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Render)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_BuildAndRender)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

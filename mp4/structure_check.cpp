@@ -55,6 +55,19 @@ struct Walk {
     return false;
   }
 
+  // A box that claims more than its parent holds is cut to the parent, as
+  // the media library reads it: it parses what is there instead of refusing
+  // the box, so the tables inside must still be checked.
+  static bool ReadClippedHeader(const uint8_t* header, size_t have, uint64_t room, Mp4BoxHeader* box) {
+    if (ParseBoxHeader(header, have, room, BoxHeaderRule::kSizeZeroToEnd, box) == BoxHeaderStatus::kOk) return true;
+    if (ParseBoxHeader(header, have, UINT64_MAX, BoxHeaderRule::kPlain, box) != BoxHeaderStatus::kOk ||
+        room < box->headerSize) {
+      return false;  // malformed: the readers refuse it on their own
+    }
+    box->size = room;
+    return true;
+  }
+
   // False as soon as something hostile is seen.
   bool Visit(uint64_t begin, uint64_t end, bool insideTrak, int depth) {
     uint64_t position = begin;
@@ -63,9 +76,7 @@ struct Walk {
       const size_t have = end - position >= 16 ? 16 : 8;
       if (!file.ReadAt(position, header, have)) return true;
       Mp4BoxHeader box;
-      if (ParseBoxHeader(header, have, end - position, BoxHeaderRule::kSizeZeroToEnd, &box) != BoxHeaderStatus::kOk) {
-        return true;  // malformed: the readers refuse it on their own
-      }
+      if (!ReadClippedHeader(header, have, end - position, &box)) return true;
       if (box.type == kTrak) {
         if (insideTrak) {
           report.verdict = Mp4Structure::kNestedTracks;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 #include "calibration/calibration_codes.h"
 #include "jpeg/jpeg_codec.h"
@@ -57,6 +58,8 @@ struct ViewLattice::Impl {
   // The player's camera of the mode for this kind of picture.
   BallCamera camera{};
   Rays rays{};
+  // The view the lattice holds, once built.
+  std::optional<keyframes::CameraView> built;
   stitch::LatticeMaps maps;
   stitch::StripWorkers workers;
 
@@ -83,6 +86,7 @@ struct ViewLattice::Impl {
     }
     kind = k;
     mode = m;
+    built.reset();
     sourceWidth = sw;
     sourceHeight = sh;
     width = ow;
@@ -459,8 +463,11 @@ int ViewLattice::InitPanorama(int sourceWidth, int sourceHeight, int outputWidth
 }
 
 void ViewLattice::Build(const keyframes::CameraView& view) {
+  const std::optional<keyframes::CameraView>& built = m_impl->built;
+  if (built && built->yaw == view.yaw && built->pitch == view.pitch && built->fov == view.fov) return;
   m_impl->SetCamera(view);
   m_impl->BuildPlanes();
+  m_impl->built = view;
 }
 
 void ViewLattice::Render(const stitch::SourcePicture& source, const stitch::DestinationPicture& destination) {

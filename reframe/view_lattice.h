@@ -7,7 +7,7 @@
 //   ViewLattice lattice;
 //   lattice.InitDualFisheye(para, 3840, 1920, 1920, 1080, PathMode::kTile);  // once
 //   for each frame:
-//     lattice.Build(ViewAt(path, time));          // the nodes of this view
+//     lattice.Build(ViewAt(path, time));          // the nodes of this view (kept while it holds)
 //     lattice.Render(source, destination);        // strips over the cores
 //
 // Positions follow the renderer's texture convention (a texture coordinate
@@ -42,7 +42,9 @@ class ViewLattice {
   // An equirectangular panorama.
   int InitPanorama(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, keyframes::PathMode mode);
 
-  // The lattice of one view.
+  // The lattice of one view. The view of the last build keeps its lattice:
+  // a path holds still before its first key and after its last, and a
+  // single key holds for the whole clip.
   void Build(const keyframes::CameraView& view);
   // The picture of the last built view from a planar 4:2:0 frame (planes
   // readable stitch::kRemapReadSlack bytes past their end).

@@ -17,11 +17,13 @@
 #include "export/reframe_job.h"
 #include "export/windows/job_failure_text.h"
 #include "export/windows/output_folder_choice.h"
+#include "export/windows/transcode_preview_dlg.h"
 #include "keyframes/path_json.h"
 #include "render/view_modes.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/strings.h"
+#include "ui/kit/time_text.h"
 
 namespace kuvo {
 
@@ -48,6 +50,8 @@ CFlatVideoDlg::CFlatVideoDlg(QWidget* parent, const QString& input, const std::s
   RefreshProgressTexts();
   ShowNextOutputName();
   m_pStop->setEnabled(false);
+  ShowClipLength();
+  if (!m_strInput.isEmpty()) m_pPreview->Load(m_strInput, false);
 }
 
 CFlatVideoDlg::~CFlatVideoDlg() {
@@ -60,18 +64,23 @@ void CFlatVideoDlg::CreateControls() {
   close->move(kWidth - 34, 0);
   connect(close, &QAbstractButton::clicked, this, &CFlatVideoDlg::CloseClicked);
 
-  // What is exported: the file and its path.
+  // What is exported: the part of the file picked in the preview, and the
+  // path. The rows below the keys stand where the converter has them.
+  m_pPreview = new CTranscodePreviewDlg(this);
+  m_pPreview->setGeometry(10, 36, kWidth - 20, 330);
+
   constexpr int labelWidth = 118, fieldX = 130;
-  MakeLabel(this, 1181, ui::kStrKeysLabel)->setGeometry(10, 44, labelWidth, 28);
+  const int row0 = 374;
+  MakeLabel(this, 1181, ui::kStrKeysLabel)->setGeometry(10, row0, labelWidth, 28);
   m_pKeys = new QLabel(this);
   m_pKeys->setObjectName(QStringLiteral("1182"));
   const int mode = m_path.mode == keyframes::PathMode::kPlanet ? kModePlanet : kModeTile;
   m_pKeys->setText(QFileInfo(m_strInput).fileName() + QStringLiteral(" - ") +
                    ui::LoadUiString(ui::kStrKeyCount).arg(m_path.keys.size()).arg(ui::LoadUiString(ui::kStrModeSphere + mode)));
   m_pKeys->setAccessibleName(m_pKeys->text());
-  m_pKeys->setGeometry(fieldX, 44, kWidth - fieldX - 10, 28);
+  m_pKeys->setGeometry(fieldX, row0, kWidth - fieldX - 10, 28);
 
-  const int row1 = 84;
+  const int row1 = 412;
   MakeLabel(this, 1183, ui::kStrPictureSize)->setGeometry(10, row1, labelWidth, 28);
   m_pSize = new QComboBox(this);
   m_pSize->setObjectName(QStringLiteral("1180"));
@@ -81,6 +90,8 @@ void CFlatVideoDlg::CreateControls() {
     m_pSize->addItem(ui::LoadUiString(ui::kStrSizeLandscape + static_cast<int>(i)).arg(s.width).arg(s.height));
   }
   m_pSize->setGeometry(fieldX, row1, 220, 28);
+  m_pClipLength = MakeLabel(this, 1184, 0);
+  m_pClipLength->setGeometry(fieldX + 240, row1, kWidth - fieldX - 250, 28);
 
   MakeLabel(this, 1169, ui::kStrVideoQuality)->setGeometry(10, row1 + 40, labelWidth, 28);
   m_pQuality = new QComboBox(this);
@@ -90,7 +101,7 @@ void CFlatVideoDlg::CreateControls() {
   m_pQuality->setCurrentIndex(1);
   m_pQuality->setGeometry(fieldX, row1 + 40, 140, 28);
 
-  const int row3 = 164;
+  const int row3 = 492;
   MakeLabel(this, 1170, ui::kStrOutputPath)->setGeometry(10, row3, labelWidth, 28);
   m_pFolderEdit = new QLineEdit(this);
   m_pFolderEdit->setObjectName(QStringLiteral("1046"));
@@ -104,7 +115,7 @@ void CFlatVideoDlg::CreateControls() {
   m_pBrowse->move(kWidth - 10 - 88, row3);
   connect(m_pBrowse, &QAbstractButton::clicked, this, &CFlatVideoDlg::Browse);
 
-  const int row4 = 204;
+  const int row4 = 532;
   MakeLabel(this, 1171, ui::kStrOutputName)->setGeometry(10, row4, labelWidth, 28);
   m_pNameEdit = new QLineEdit(this);
   m_pNameEdit->setObjectName(QStringLiteral("1047"));
@@ -115,7 +126,7 @@ void CFlatVideoDlg::CreateControls() {
   m_pOpenDir->move(kWidth - 10 - 88, row4);
   connect(m_pOpenDir, &QAbstractButton::clicked, this, &CFlatVideoDlg::OpenOutputFolder);
 
-  const int row5 = 254;
+  const int row5 = 588;
   m_pStart = MakeTextButton(this, 1157, ui::kStrStart, png::kConverterStart);
   m_pStart->move(10, row5);
   m_pStop = MakeTextButton(this, 1048, ui::kStrStop, png::kConverterStop);
@@ -123,9 +134,9 @@ void CFlatVideoDlg::CreateControls() {
   connect(m_pStart, &QAbstractButton::clicked, this, &CFlatVideoDlg::StartClicked);
   connect(m_pStop, &QAbstractButton::clicked, this, &CFlatVideoDlg::StopClicked);
   m_pProgress = MakeLabel(this, 1162, 0);
-  m_pProgress->setGeometry(214, row5, 170, 28);
+  m_pProgress->setGeometry(214, row5, 200, 28);
   m_pTimeLeft = MakeLabel(this, 1163, 0);
-  m_pTimeLeft->setGeometry(390, row5, kWidth - 400, 28);
+  m_pTimeLeft->setGeometry(420, row5, kWidth - 430, 28);
 }
 
 void CFlatVideoDlg::ShowNextOutputName() {
@@ -146,7 +157,31 @@ void CFlatVideoDlg::Browse() {
 bool CFlatVideoDlg::OpenOutputFolder() { return kuvo::OpenOutputFolder(this, m_strOutputFolder); }
 
 void CFlatVideoDlg::EnableControls(bool enable) {
-  for (QWidget* w : std::initializer_list<QWidget*>{m_pSize, m_pQuality, m_pFolderEdit, m_pBrowse}) w->setEnabled(enable);
+  // The preview too: the range shown stays the job's, and playing it would
+  // take the cores the job decodes on.
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pPreview, m_pSize, m_pQuality, m_pFolderEdit, m_pBrowse}) {
+    w->setEnabled(enable);
+  }
+}
+
+std::optional<exporter::TimeRange> CFlatVideoDlg::ChosenRange() const {
+  const int lower = m_pPreview->Lower(), upper = m_pPreview->Upper();
+  if (m_pPreview->LengthMs() == CTranscodePreviewDlg::kUnknownLength || (lower == 0 && upper == 100)) {
+    return std::nullopt;
+  }
+  return exporter::RangeFromPercent(lower, upper, m_pPreview->LengthMs());
+}
+
+QString CFlatVideoDlg::ClipLengthText() const { return m_pClipLength->text(); }
+
+void CFlatVideoDlg::ShowClipLength() {
+  const int64_t length = m_pPreview->LengthMs();
+  const std::optional<exporter::TimeRange> range = ChosenRange();
+  m_pClipLength->setText(length == CTranscodePreviewDlg::kUnknownLength
+                             ? QString()
+                             : ui::LoadUiString(ui::kStrClipLength)
+                                   .arg(QString::fromStdString(ui::FormatClockTenths(range ? range->lengthMs : length))));
+  m_pClipLength->setAccessibleName(m_pClipLength->text());
 }
 
 void CFlatVideoDlg::StartClicked() {
@@ -174,9 +209,14 @@ void CFlatVideoDlg::StartClicked() {
   request.size = exporter::kFlatSizePresets[std::max(0, m_pSize->currentIndex())];
   request.quality = static_cast<exporter::Quality>(m_pQuality->currentIndex());
   request.replaceExisting = true;  // the claim's placeholder stands under the name
+  if (const std::optional<exporter::TimeRange> range = ChosenRange()) {
+    request.startMs = range->startMs;
+    request.lengthMs = range->lengthMs;
+  }
   job = exporter::BuildReframeJob(request);
   job.claim = std::move(claim);
 
+  m_pPreview->PauseIfPlaying();
   m_fProgress = 0;
   m_estimate.Reset();
   m_jobClock.start();
@@ -257,6 +297,7 @@ void CFlatVideoDlg::CloseClicked() {
     m_runner->StopAndWait(exporter::LibraryJobRunner::kStopGrace);
   }
   if (!m_strOutputFolder.empty()) app::SaveOutputFolder(m_strOutputFolder);
+  m_pPreview->RequestStop();
   AcceptClose();
 }
 
@@ -271,6 +312,7 @@ void CFlatVideoDlg::timerEvent(QTimerEvent* e) {
 
 bool CFlatVideoDlg::OnWindowMessage(const WindowMessage& m) {
   if (m.msg() == msg::kLibraryJobFinished) JobFinished();
+  if (m.msg() == msg::kTrimRangeChanged) ShowClipLength();
   return true;
 }
 

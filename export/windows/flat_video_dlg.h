@@ -1,18 +1,23 @@
 #pragma once
 // CFlatVideoDlg: exports the open video as a flat clip along its keyframe
-// path. The picture size and quality are chosen here; the reframe job runs
-// in the conversion library on the converter's job worker, under a claimed
-// output name in the output folder, with progress, time left and Stop
-// (which leaves nothing behind); Start is ready again after each job.
+// path. The part of the video is picked in the converter's trim preview
+// (the whole clip until its range is moved), the picture size and quality
+// here; the reframe job runs in the conversion library on the converter's
+// job worker, under a claimed output name in the output folder, with
+// progress, time left and Stop (which leaves nothing behind); Start is
+// ready again after each job. Keys outside the range still steer the view:
+// the path is read at each frame's time in the source.
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/engine_binding.h"
+#include "export/job_arguments.h"
 #include "export/library_job.h"
 #include "export/progress_estimate.h"
 #include "export/windows/dialog_frame.h"
@@ -26,11 +31,13 @@ class QLineEdit;
 
 namespace kuvo {
 
+class CTranscodePreviewDlg;
+
 class CFlatVideoDlg : public WindowMessageReceiver<CExportDialog> {
   Q_OBJECT
  public:
-  static constexpr int kWidth = 560;
-  static constexpr int kHeight = 300;
+  static constexpr int kWidth = 660;
+  static constexpr int kHeight = 640;
 
   // `pathJson`: the path's file text, checked again here.
   CFlatVideoDlg(QWidget* parent, const QString& input, const std::string& pathJson);
@@ -41,6 +48,11 @@ class CFlatVideoDlg : public WindowMessageReceiver<CExportDialog> {
   QString TimeLeftText() const;
   const std::string& LastOutputPath() const { return m_strLastOutput; }
   const std::string& OutputFolder() const { return m_strOutputFolder; }
+  CTranscodePreviewDlg* Preview() const { return m_pPreview; }
+  // The part of the source the next job takes; none: the whole clip (the
+  // range untouched, or the length not known yet).
+  std::optional<exporter::TimeRange> ChosenRange() const;
+  QString ClipLengthText() const;
 
  protected:
   bool OnWindowMessage(const WindowMessage& m) override;
@@ -57,6 +69,7 @@ class CFlatVideoDlg : public WindowMessageReceiver<CExportDialog> {
   void JobFinished();
   void RefreshProgressTexts();
   void EnableControls(bool enable);
+  void ShowClipLength();
 
   engine::EngineTable m_table;
   engine::BindingReport m_binding;
@@ -81,7 +94,9 @@ class CFlatVideoDlg : public WindowMessageReceiver<CExportDialog> {
   QComboBox* m_pQuality = nullptr;
   QLineEdit* m_pFolderEdit = nullptr;
   QLineEdit* m_pNameEdit = nullptr;
+  CTranscodePreviewDlg* m_pPreview = nullptr;
   QLabel* m_pKeys = nullptr;
+  QLabel* m_pClipLength = nullptr;
   QLabel* m_pProgress = nullptr;
   QLabel* m_pTimeLeft = nullptr;
   QAbstractButton* m_pBrowse = nullptr;

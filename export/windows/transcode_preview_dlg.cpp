@@ -129,6 +129,14 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
 
 void CTranscodePreviewDlg::RequestStop() { PostWindowMessage(this, msg::kPlayerEvent, PLAYER_END, 0); }
 
+void CTranscodePreviewDlg::PauseIfPlaying() {
+  if (m_player.State() == kStatePlaying) PlayPause();
+}
+
+void CTranscodePreviewDlg::RangeChangedInTime() {
+  if (QWidget* owner = parentWidget()) PostWindowMessage(owner, msg::kTrimRangeChanged);
+}
+
 bool CTranscodePreviewDlg::OnWindowMessage(const WindowMessage& m) {
   const int state = m_player.State();
   const bool playingOrPaused = state == kStatePlaying || state == kStatePaused;
@@ -216,9 +224,11 @@ void CTranscodePreviewDlg::OnPlayerEvent(uintptr_t code, intptr_t lParam) {
         m_bStarted = true;
         m_pPlay->setEnabled(true);
         if (lParam > 0) {
+          const bool known = m_nLength == lParam;
           m_nLength = lParam;
           m_nUpper = 100;
           m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(m_nLength)));
+          if (!known) RangeChangedInTime();
         }
         StandOnFirstPicture();
       }
@@ -275,19 +285,18 @@ void CTranscodePreviewDlg::Seek(int percent) {
 
 void CTranscodePreviewDlg::OnRangeChanged(intptr_t what) {
   if (m_player.State() == kStatePlaying && what != msg::kRangeClicked) PostWindowMessage(this, msg::kPlayPause);
-  QWidget* converter = parentWidget();
   switch (what) {
     case msg::kRangeLowerChanged:
       m_nLower = static_cast<uint32_t>(m_pRange->GetLower());
       PostWindowMessage(this, msg::kSeek, 0, m_nLower);
       m_pStartText->setText(ClockOf(m_nLower));
-      if (converter) PostWindowMessage(converter, msg::kTrimRangeChanged);
+      RangeChangedInTime();
       break;
     case msg::kRangeUpperChanged:
       m_nUpper = static_cast<uint32_t>(m_pRange->GetUpper());
       PostWindowMessage(this, msg::kSeek, 0, m_nUpper);
       m_pEndText->setText(ClockOf(m_nUpper));
-      if (converter) PostWindowMessage(converter, msg::kTrimRangeChanged);
+      RangeChangedInTime();
       break;
     case msg::kRangeClicked:
       PostWindowMessage(this, msg::kSeek, 0, m_pRange->GetClicked());

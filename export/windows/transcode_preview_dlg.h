@@ -2,7 +2,9 @@
 // CTranscodePreviewDlg: the trim preview inside the converter. It plays the
 // chosen input through a player of its own, lets the user pick the part of
 // a video to convert with the two-thumb slider, and loops playback inside
-// that range. A photo is shown still, its range fixed at the whole.
+// that range. A photo is shown still, its range fixed at the whole. The
+// window holding it hears of every change of the range in time (a moved
+// end, the length once known) as kTrimRangeChanged.
 #include <QBasicTimer>
 #include <QString>
 #include <QWidget>
@@ -32,6 +34,8 @@ class CTranscodePreviewDlg : public WindowMessageReceiver<QWidget> {
   void Load(const QString& path, bool image);
   // Stops playback (the converter before a dialog, a merge, closing).
   void RequestStop();
+  // Pauses playback where it is (a job that decodes the same file starts).
+  void PauseIfPlaying();
 
   // The range in percent of the media length, and that length.
   int Lower() const { return static_cast<int>(m_nLower); }
@@ -58,6 +62,7 @@ class CTranscodePreviewDlg : public WindowMessageReceiver<QWidget> {
   void PlayPause();
   void OnPlayerEvent(uintptr_t code, intptr_t lParam);
   void OnRangeChanged(intptr_t what);
+  void RangeChangedInTime();
   void OnPosition(int percent);
   void Seek(int percent);
   void ShowPlayFace(bool playing);

@@ -139,6 +139,7 @@ TEST_F(ProbeCommand, CraftedFilesAreRefusedAsThePlayerRefusesThem) {
   const std::map<fixtures::HostileKind, std::string> expected = {
       {fixtures::HostileKind::kSttsCount, "refused-damaged"},
       {fixtures::HostileKind::kStszCount, "refused-damaged"},
+      {fixtures::HostileKind::kOverlongTrack, "refused-damaged"},
       {fixtures::HostileKind::kManyTracks, "refused-damaged"},
       {fixtures::HostileKind::kNestedTracks, "refused-damaged"},
       {fixtures::HostileKind::kNoRecordLarge, "not-from-a-qualified-camera"},

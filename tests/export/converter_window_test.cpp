@@ -17,6 +17,7 @@
 
 #include "calibration/spherical_metadata.h"
 #include "export/windows/composite_dlg.h"
+#include "export/windows/flat_video_dlg.h"
 #include "export/windows/multi_composite_dlg.h"
 #include "export/windows/transcode_preview_dlg.h"
 #include "platform/safe_output.h"
@@ -30,17 +31,13 @@
 #include "ui/kit/time_text.h"
 
 using namespace kuvo;
+using kuvo::test::DragThumb;
+using kuvo::test::PreviewReady;
 using kuvo::test::WaitFor;
 
 namespace {
 
-class ConverterWindow : public test::ExportWindowTest {
- protected:
-  // The preview stands paused on the first frame with the length known.
-  static bool PreviewReady(CTranscodePreviewDlg* p) {
-    return p->LengthMs() != CTranscodePreviewDlg::kUnknownLength && p->Player().State() == kStatePaused;
-  }
-};
+class ConverterWindow : public test::ExportWindowTest {};
 
 }  // namespace
 
@@ -266,21 +263,6 @@ TEST_F(ConverterWindow, OutputFolderBrowseOpenDirAndPersistence) {
   EXPECT_EQ(merger.OutputFolder(), m_dir.path + "chosen/");
 }
 
-// Drags a thumb of the range slider from one value to another, as the mouse
-// does: pressed inside the thumb's zone, moved, released.
-static void DragThumb(CRangeSlider* slider, int from, int to, bool upper) {
-  const int thumb = 13;
-  const int grab = upper ? thumb / 2 : -thumb / 2;
-  const int y = slider->height() / 2;
-  const QPoint start(slider->PixelOfValue(from) + grab, y);
-  const QPoint end(slider->PixelOfValue(to) + grab, y);
-  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, start);
-  QMouseEvent move(QEvent::MouseMove, QPointF(end), slider->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(slider, &move);
-  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, end);
-}
-
 TEST_F(ConverterWindow, PreviewLoopsInsideTheRangeAndAClickSeeks) {
   const std::string in = test::MakeCameraClip(m_dir.path, "loop.mp4", 256, 90);
   CCompositeDlg converter;
@@ -404,7 +386,9 @@ TEST_F(ConverterWindow, PausedPreviewIsDrawnAgainWhenUncovered) {
 TEST_F(ConverterWindow, EveryControlHasAName) {
   CCompositeDlg converter;
   CMultiCompositeDlg merger;
-  for (QWidget* window : {static_cast<QWidget*>(&converter), static_cast<QWidget*>(&merger)}) {
+  CFlatVideoDlg flatVideo(nullptr, QString(), R"({"version": 1, "mode": "tile", "keys": [{"time": 0, "yaw": 0, "pitch": 0, "fov": 90}]})");
+  for (QWidget* window :
+       {static_cast<QWidget*>(&converter), static_cast<QWidget*>(&merger), static_cast<QWidget*>(&flatVideo)}) {
     EXPECT_FALSE(window->accessibleName().isEmpty());
     for (QWidget* w : window->findChildren<QWidget*>()) {
       const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
@@ -416,6 +400,7 @@ TEST_F(ConverterWindow, EveryControlHasAName) {
   }
   EXPECT_EQ(converter.accessibleName(), ui::LoadUiString(ui::kStrConverter));
   EXPECT_EQ(merger.accessibleName(), ui::LoadUiString(ui::kStrMerger));
+  EXPECT_EQ(flatVideo.accessibleName(), ui::LoadUiString(ui::kStrFlatVideo));
   EXPECT_EQ(ControlById<QAbstractButton>(&converter, 1157)->accessibleName(), ui::LoadUiString(ui::kStrStart));
   EXPECT_EQ(ControlById<QAbstractButton>(&converter, 1036)->accessibleName(), ui::LoadUiString(ui::kStrRotateUp + 3));
 }

@@ -1,8 +1,8 @@
 // Keyframe paths in the main window and the flat-video export, driven as a
 // user drives them (clicks on the panel, the seek bar and menus, the K and
-// Delete keys) on a generated camera clip, on the real engine, renderer and
-// conversion library; the exported frames are checked against kuvo-cli's
-// own drawing of each key's view.
+// Delete keys, the export window's range slider) on a generated camera
+// clip, on the real engine, renderer and conversion library; the exported
+// frames are checked against kuvo-cli's own drawing of the path's view.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +19,9 @@
 #include "calibration/lens_geometry.h"
 #include "calibration/spherical_metadata.h"
 #include "engine/vlc_player.h"
+#include "export/job_arguments.h"
 #include "export/windows/flat_video_dlg.h"
+#include "export/windows/transcode_preview_dlg.h"
 #include "keyframes/path_json.h"
 #include "platform/safe_output.h"
 #include "render/opengl_render.h"
@@ -33,7 +35,9 @@
 #include "ui/bars/float_dlg.h"
 #include "ui/kit/button_ex.h"
 #include "ui/kit/slider_ctrl_ex.h"
+#include "ui/kit/range_slider.h"
 #include "ui/kit/strings.h"
+#include "ui/kit/time_text.h"
 #include "ui/main/main_window.h"
 
 using namespace kuvo;
@@ -150,6 +154,40 @@ class FlatVideoFlow : public test::ExportWindowTest {
     }
     ADD_FAILURE() << "no item " << textId;
     return nullptr;
+  }
+  static QString ClipLength(int64_t ms) {
+    return ui::LoadUiString(ui::kStrClipLength).arg(QString::fromStdString(ui::FormatClockTenths(ms)));
+  }
+  // Frame `frameIndex` of `video` is kuvo-cli's drawing of `view` at `time`
+  // in `clip`: the scene's FRONT, RIGHT, BACK and LEFT markers stand where
+  // that drawing has them.
+  void ExpectFrameShows(const std::string& clip, const std::string& video, int frameIndex, double time,
+                        const keyframes::CameraView& view) {
+    static const int markers[4][3] = {{220, 30, 30}, {30, 170, 40}, {20, 200, 210}, {200, 40, 200}};
+    const std::string still = m_dir.path + "view.png";
+    const std::string command = std::string(KUVO_CLI) + " view '" + clip + "' --mode tile --time " +
+                                std::to_string(time) + " --yaw " + std::to_string(std::fmod(view.yaw + 360, 360)) +
+                                " --pitch " + std::to_string(view.pitch) + " --fov " + std::to_string(view.fov) +
+                                " --size 1920x1080 --overwrite -o '" + still + "' 2>&1";
+    int status = -1;
+    const std::string said = test::RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << said;
+    const std::vector<uint8_t> drawn = SmallRgb(still, -1, m_dir.path + "drawn");
+    const std::vector<uint8_t> frame = SmallRgb(video, frameIndex, m_dir.path + "frame");
+    ASSERT_EQ(frame.size(), size_t(480 * 270 * 3));
+    ASSERT_EQ(drawn.size(), frame.size());
+    int shown = 0;
+    for (const int* colour : markers) {
+      const Blob want = FindColour(drawn, colour), got = FindColour(frame, colour);
+      if (want.count < 10) {
+        EXPECT_LT(got.count, 5) << colour[0] << "," << colour[1] << "," << colour[2];
+        continue;
+      }
+      ++shown;
+      EXPECT_GT(got.count, want.count / 2) << colour[0] << "," << colour[1] << "," << colour[2];
+      EXPECT_LT(std::hypot(got.x - want.x, got.y - want.y), 6.0) << colour[0] << "," << colour[1] << "," << colour[2];
+    }
+    EXPECT_GE(shown, 2);
   }
   // The popup menu open now, its item clicked with the mouse.
   static void ChooseFromPopup(int textId) {
@@ -269,37 +307,44 @@ TEST_F(FlatVideoFlow, KeysFromTheMouseAndKFollowedAndExported) {
   EXPECT_FALSE(test::ProbeSaysEquirectangular(out));
   EXPECT_EQ(IsStitchedMp4(out.c_str()), 0);
 
-  // Each key's frame is kuvo-cli's drawing of that key's view: the scene's
-  // FRONT, RIGHT, BACK and LEFT markers stand where that drawing has them.
-  const int markers[4][3] = {{220, 30, 30}, {30, 170, 40}, {20, 200, 210}, {200, 40, 200}};
+  // Each key's frame is kuvo-cli's drawing of that key's view.
   for (size_t i = 0; i < exported.keys.size(); ++i) {
     SCOPED_TRACE("key " + std::to_string(i));
     const keyframes::ViewKey& k = exported.keys[i];
-    const std::string still = m_dir.path + "view_" + std::to_string(i) + ".png";
-    const std::string command = std::string(KUVO_CLI) + " view '" + clip + "' --mode tile --time " +
-                                std::to_string(k.time) + " --yaw " + std::to_string(std::fmod(k.yaw + 360, 360)) +
-                                " --pitch " + std::to_string(k.pitch) + " --fov " + std::to_string(k.fov) +
-                                " --size 1920x1080 -o '" + still + "' 2>&1";
-    int status = -1;
-    const std::string said = test::RunCommand(command, &status);
-    ASSERT_EQ(status, 0) << said;
-    const std::vector<uint8_t> drawn = SmallRgb(still, -1, m_dir.path + "drawn");
-    const std::vector<uint8_t> frame =
-        SmallRgb(out, std::min(74, int(std::lround(k.time * kFps))), m_dir.path + "frame");
-    ASSERT_EQ(frame.size(), size_t(480 * 270 * 3));
-    ASSERT_EQ(drawn.size(), frame.size());
-    int shown = 0;
-    for (const int* colour : markers) {
-      const Blob want = FindColour(drawn, colour), got = FindColour(frame, colour);
-      if (want.count < 10) {
-        EXPECT_LT(got.count, 5) << colour[0] << "," << colour[1] << "," << colour[2];
-        continue;
-      }
-      ++shown;
-      EXPECT_GT(got.count, want.count / 2) << colour[0] << "," << colour[1] << "," << colour[2];
-      EXPECT_LT(std::hypot(got.x - want.x, got.y - want.y), 6.0) << colour[0] << "," << colour[1] << "," << colour[2];
-    }
-    EXPECT_GE(shown, 2);
+    ExpectFrameShows(clip, out, std::min(74, int(std::lround(k.time * kFps))), k.time, {k.yaw, k.pitch, k.fov});
+  }
+
+  // The part picked in the window's trim preview, 40 % to 60 % of the clip:
+  // the first and last keys lie outside it and still steer the view, which
+  // the path gives at each frame's time in the source.
+  CTranscodePreviewDlg* preview = exporter->Preview();
+  ASSERT_TRUE(WaitFor([&] { return test::PreviewReady(preview); }, 20000));
+  EXPECT_EQ(exporter->ClipLengthText(), ClipLength(preview->LengthMs())) << "the whole clip until a range is set";
+  test::DragThumb(preview->RangeSlider(), 0, 40, false);
+  test::DragThumb(preview->RangeSlider(), 100, 60, true);
+  ASSERT_TRUE(WaitFor([&] { return preview->Lower() > 0 && preview->Upper() < 100; }, 3000));
+  test::Pump(100);
+  const kuvo::exporter::TimeRange range =
+      kuvo::exporter::RangeFromPercent(preview->Lower(), preview->Upper(), preview->LengthMs());
+  EXPECT_EQ(exporter->ClipLengthText(), ClipLength(range.lengthMs));
+  EXPECT_EQ(preview->StartText(), QString::fromStdString(ui::FormatClockTenths(range.startMs)));
+  EXPECT_LT(exported.keys[0].time * 1000, range.startMs);
+  EXPECT_GT(exported.keys[2].time * 1000, range.startMs + range.lengthMs);
+  m_boxes.clear();
+  Click(exporter.data(), 1157);
+  ASSERT_TRUE(WaitFor([&] { return !exporter->JobRunning() && SawBox(ui::kStrAskOpenOutputDir); }, 600000));
+  const std::string part = m_folder + "walk_flat_1.mp4";
+  ASSERT_EQ(exporter->LastOutputPath(), part);
+  // The source frames whose times lie in [start, end).
+  const int firstFrame = int((range.startMs * kFps + 999) / 1000);
+  const int lastFrame = int(((range.startMs + range.lengthMs) * kFps + 999) / 1000) - 1;
+  ASSERT_GT(lastFrame, firstFrame);
+  EXPECT_EQ(test::ProbeDouble(part, "v:0", "stream=nb_frames"), lastFrame - firstFrame + 1);
+  EXPECT_NEAR(test::ProbeDouble(part, "v:0", "stream=duration"), double(lastFrame - firstFrame + 1) / kFps, 1e-3);
+  for (const int frame : {firstFrame, lastFrame}) {
+    SCOPED_TRACE("source frame " + std::to_string(frame));
+    const double time = double(frame) / kFps;
+    ExpectFrameShows(clip, part, frame - firstFrame, time, keyframes::ViewAt(exported, time));
   }
 }
 

@@ -1,7 +1,7 @@
 // Screenshots of the keyframe path for a person to look at: a clip with
 // three keys on the seek bar and the panel's Key and Path buttons, the
 // Path menu with Follow on, a key's own menu, and the flat-video window
-// ready and during a job. Usage: path_shots OUTDIR [en|zh] (under an X
+// ready (a part of the clip picked in its trim preview) and during a job. Usage: path_shots OUTDIR [en|zh] (under an X
 // server).
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,11 +11,13 @@
 #include <QTest>
 
 #include "export/windows/flat_video_dlg.h"
+#include "export/windows/transcode_preview_dlg.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/export/shot_support.h"
 #include "ui/bars/bottom_dlg.h"
 #include "ui/bars/float_dlg.h"
 #include "ui/kit/button_ex.h"
+#include "ui/kit/range_slider.h"
 #include "ui/kit/slider_ctrl_ex.h"
 #include "ui/kit/strings.h"
 #include "ui/main/main_window.h"
@@ -103,7 +105,13 @@ int main(int argc, char** argv) {
     }
     WaitFor([&] { return exporter != nullptr; }, 3000);
     if (!exporter) return 1;
-    Pause(500);
+    CTranscodePreviewDlg* preview = exporter->Preview();
+    WaitFor([&] {
+      return preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength && preview->Player().State() == kStatePaused;
+    }, 20000);
+    preview->RangeSlider()->MoveLower(20);
+    preview->RangeSlider()->MoveUpper(75);
+    Pause(800);
     test::ShootWindow(shots, exporter.get(), "flat_video_ready");
     ControlById<QAbstractButton>(exporter.get(), 1157)->click();
     WaitFor([&] { return !exporter->ProgressText().contains(QStringLiteral(":0.00")) &&

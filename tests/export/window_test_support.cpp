@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 
 #include "app/output_folder.h"
 #include "export/windows/dialog_frame.h"
+#include "export/windows/transcode_preview_dlg.h"
 #include "platform/safe_output.h"
 #include "platform/shell_open.h"
 #include "tests/player/player_test_support.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/range_slider.h"
 #include "ui/kit/strings.h"
 
 namespace kuvo::test {
@@ -49,6 +52,23 @@ class ExportEnvironment : public ::testing::Environment {
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ExportEnvironment);
 
 }  // namespace
+
+void DragThumb(CRangeSlider* slider, int from, int to, bool upper) {
+  const int thumb = 13;
+  const int grab = upper ? thumb / 2 : -thumb / 2;
+  const int y = slider->height() / 2;
+  const QPoint start(slider->PixelOfValue(from) + grab, y);
+  const QPoint end(slider->PixelOfValue(to) + grab, y);
+  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(end), slider->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(slider, &move);
+  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+bool PreviewReady(CTranscodePreviewDlg* preview) {
+  return preview->LengthMs() != CTranscodePreviewDlg::kUnknownLength && preview->Player().State() == kStatePaused;
+}
 
 void ExportWindowTest::SetUp() {
   EnsureApp();

@@ -15,7 +15,19 @@
 class QAbstractButton;
 class QWidget;
 
+namespace kuvo {
+class CRangeSlider;
+class CTranscodePreviewDlg;
+}  // namespace kuvo
+
 namespace kuvo::test {
+
+// Drags a thumb of a range slider from one value to another, as the mouse
+// does: pressed inside the thumb's zone, moved, released.
+void DragThumb(CRangeSlider* slider, int from, int to, bool upper);
+// The trim preview stands paused on its file's first picture, its length
+// known.
+bool PreviewReady(CTranscodePreviewDlg* preview);
 
 struct SeenBox {
   QString text;

@@ -145,5 +145,24 @@ TEST(ViewLatticeTest, UnseenCornersAreBlack) {
   EXPECT_EQ(black, 0);
 }
 
+// One lattice along a path: a view held from frame to frame keeps its
+// lattice, and every change of yaw, pitch or field of view, however small,
+// draws what a fresh lattice of that view draws.
+TEST(ViewLatticeTest, LatticeFollowsEveryChangeOfView) {
+  ViewLattice lattice;
+  ASSERT_EQ(lattice.InitDualFisheye(Camera(), 1920, 960, 320, 180, PathMode::kTile), 0);
+  const CameraView views[] = {{-90, 0, 90}, {-90, 0, 90}, {-89.5, 0, 90}, {-89.5, 0.5, 90},
+                              {-89.5, 0.5, 89.5}, {-89.5, 0.5, 89.5}, {-90, 0, 90}};
+  for (const CameraView& v : views) {
+    Yuv out(320, 180);
+    lattice.Build(v);
+    lattice.Render(TheScene().dual.Source(), out.Destination());
+    const Yuv fresh = Render(true, PathMode::kTile, v, 320, 180);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_TRUE(out.planes[c] == fresh.planes[c]) << "yaw " << v.yaw << " pitch " << v.pitch << " fov " << v.fov;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kuvo::reframe

@@ -194,6 +194,7 @@ enum StringId : int {
   kStrKeyCount = 924,
   kStrKeyMark = 925,
   kStrKeysInPathMode = 926,
+  kStrClipLength = 927,
 };
 
 }  // namespace kuvo::ui
