@@ -10,6 +10,11 @@
 //   convert_bench reframe-only IN PATH.json WxH [SECONDS]
 //                                          decode + reframe every frame along
 //                                          the keyframe path, nothing written
+//   convert_bench v360-commands PATH.json FPS FRAMES
+//                                          the path's view at every frame as
+//                                          commands of ffmpeg's sendcmd filter
+//                                          for its v360 filter, so ffmpeg can
+//                                          follow the same path
 // Times and memory are measured from outside by the script.
 #include <chrono>
 #include <cstdio>
@@ -93,6 +98,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "reframe-only: result %d in %.2f s\n", r, s);
     return r == 0 ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN [SECONDS] | reframe-only IN PATH WxH [SECONDS]\n");
+  if (argc >= 5 && !std::strcmp(argv[1], "v360-commands")) {
+    std::string error;
+    kuvo::keyframes::ViewPath path;
+    if (!kuvo::keyframes::LoadViewPath(argv[2], &path, &error)) {
+      std::fprintf(stderr, "convert_bench: %s\n", error.c_str());
+      return 2;
+    }
+    const double fps = std::atof(argv[3]);
+    const int frames = std::atoi(argv[4]);
+    if (!(fps > 0) || frames <= 0) return 2;
+    // v360's yaw 0 looks where the player's dual-fisheye sphere looks at yaw
+    // 90 (the scene's labels say so); pitch is alike. v360 takes yaw in
+    // -180..180.
+    for (int i = 0; i < frames; ++i) {
+      const double t = i / fps;
+      const kuvo::keyframes::CameraView v = kuvo::keyframes::ViewAt(path, t);
+      std::printf("%.6f v360 yaw %.4f, v360 pitch %.4f;\n", t, kuvo::keyframes::WrapYaw(v.yaw - 90), v.pitch);
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "usage: convert_bench make-clip OUT [SECONDS] | stitch-only IN [SECONDS] | "
+                       "reframe-only IN PATH WxH [SECONDS] | v360-commands PATH FPS FRAMES\n");
   return 2;
 }
