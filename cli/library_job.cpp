@@ -45,6 +45,9 @@ const char* ResultText(int result) {
     case KUVO_CONVERT_ERR_OUTPUT_EXISTS: return "another file took the output's name meanwhile; it is left as it is";
     case KUVO_CONVERT_ERR_OUTPUT_IS_INPUT: return "the output is one of the input files; it is not written over";
     case KUVO_CONVERT_ERR_TOO_LARGE: return "the video's frames are larger than 16384 pixels a side or 134 million pixels";
+    case KUVO_CONVERT_ERR_EMPTY_RANGE:
+      return "no frame of the video lies between --start and --end (a range shorter than one frame, or past the "
+             "video's end); nothing was written";
     default: return "Failed to convert.";
   }
 }
@@ -177,7 +180,8 @@ int RunLibraryJob(const engine::EngineTable& table, exporter::LibraryJob job) {
   }
   if (result.outcome == exporter::JobOutcome::kFailed) {
     std::fprintf(stderr, "kuvo-cli: %s (errno=%d)\n", ResultText(result.code), result.code);
-    return 1;
+    // The file was fine; the range asked of it was not: a bad argument.
+    return result.code == KUVO_CONVERT_ERR_EMPTY_RANGE ? 2 : 1;
   }
   std::printf("%s\n", result.outputPath.c_str());
   return 0;

@@ -64,6 +64,8 @@ int32_t rescale_csconvert(const uint8_t* src, uint8_t* dst, int32_t srcWidth, in
 #define KUVO_CONVERT_ERR_OUTPUT_EXISTS (-1015) /* "-n" was given and the output exists */
 #define KUVO_CONVERT_ERR_OUTPUT_IS_INPUT (-1016) /* the output names an input, by any path */
 #define KUVO_CONVERT_ERR_TOO_LARGE (-1017)     /* the video's frame is larger than the program takes */
+#define KUVO_CONVERT_ERR_EMPTY_RANGE (-1018)   /* the video is read, but no frame of it lies in the asked
+                                                  range (nothing is written) */
 
 /* Results of rescale_csconvert besides 0. */
 #define KUVO_RESCALE_ERR_ARGUMENTS (-1)

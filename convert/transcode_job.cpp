@@ -589,7 +589,13 @@ int RunTranscode(const JobOptions& options, const TranscodeSettings& settings, J
   if ((r = pipe.error())) return r;
   if (control->stopped()) return KUVO_CONVERT_ERR_STOPPED;
   if (pipe.framesOut() == 0) {
-    std::fprintf(stderr, "libconvert: no video frame lies in the asked range\n");
+    // Frames decoded but none kept: the file is sound, the range (shorter
+    // than a frame's interval, or past the video's end) is not.
+    if (pipe.lastFrameEnd() != AV_NOPTS_VALUE) {
+      std::fprintf(stderr, "libconvert: no video frame lies in the asked range\n");
+      return KUVO_CONVERT_ERR_EMPTY_RANGE;
+    }
+    std::fprintf(stderr, "libconvert: %s gave no video frame\n", options.input.c_str());
     return KUVO_CONVERT_ERR_INPUT;
   }
   bool endedEarly = false;

@@ -21,6 +21,7 @@ QString JobFailureReason(int code) {
     case KUVO_CONVERT_ERR_OUTPUT_EXISTS: text = ui::kStrOutputExists; break;
     case KUVO_CONVERT_ERR_OUTPUT_IS_INPUT: text = ui::kStrOutputIsInput; break;
     case KUVO_CONVERT_ERR_TOO_LARGE: text = ui::kStrPictureTooLarge; break;
+    case KUVO_CONVERT_ERR_EMPTY_RANGE: text = ui::kStrRangeHoldsNoFrame; break;
     default: break;
   }
   if (text) return ui::LoadUiString(text);

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "export/windows/dialog_frame.h"
 #include "ui/bars/player_messages.h"
@@ -122,7 +123,8 @@ void CTranscodePreviewDlg::Load(const QString& path, bool image) {
   m_nCurPos = 0;
   m_pRange->SetRange(0, 100);
   m_pRange->SetMarker(0);
-  m_pRange->setEnabled(!image);
+  // A photo has no range: the slider and its times recede together.
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pRange, m_pStartText, m_pEndText}) w->setEnabled(!image);
   if (image) m_pEndText->setText(QString::fromStdString(ui::FormatClockTenths(0)));
   PostWindowMessage(this, msg::kPlayPause);
 }

@@ -148,7 +148,10 @@ TEST_F(ConvertJobs, FailuresHaveTheirCodesAndLeaveNoOutput) {
       {{"ffmpeg", "-i", text, "-b:v", "1M", out}, KUVO_CONVERT_ERR_INPUT},
       // A plain video has no calibration record to stitch with.
       {{"ffmpeg", "-d", "-i", in, "-b:v", "1M", out}, KUVO_CONVERT_ERR_NOT_CAMERA_FILE},
-      {{"ffmpeg", "-ss", "100", "-i", in, "-b:v", "1M", out}, KUVO_CONVERT_ERR_INPUT},  // nothing in range
+      // A sound video, but no frame in the range: past its end, or between two frames (0 and 40 ms).
+      {{"ffmpeg", "-ss", "100", "-i", in, "-b:v", "1M", out}, KUVO_CONVERT_ERR_EMPTY_RANGE},
+      {{"ffmpeg", "-ss", "00:00:00.010", "-i", in, "-t", "00:00:00.020", "-b:v", "1M", out},
+       KUVO_CONVERT_ERR_EMPTY_RANGE},
       {{"ffmpeg", "-i", in, "-c", "copy", dir_.path + "no/such/folder/out.mp4"}, KUVO_CONVERT_ERR_CREATE_OUTPUT},
       {{"ffmpeg", "-i", in, "-b:v", "1M", dir_.path}, KUVO_CONVERT_ERR_CREATE_OUTPUT},
       {{"ffmpeg", "-f", "concat", "-i", writeList("l1.txt", {in, dir_.path + "gone.mp4"}), "-c", "copy", out},

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/cli_run.h"
@@ -224,6 +225,15 @@ TEST(ReframeCliTest, StopsAndFailuresLeaveNothing) {
   const CliRun exists = RunCli({"reframe", clip, dir / "kept.mp4", "--key", "0,0,0,90", "--end", "0.2"});
   EXPECT_EQ(exists.status, 1);
   EXPECT_EQ(Slurp(dir / "kept.mp4"), "mine");
+  // A range holding no frame (inside the 40 ms between two, or past the
+  // video's end) is a bad argument, said as such, and writes nothing.
+  for (const auto& [start, end] : {std::pair{"0.61", "0.63"}, std::pair{"6", "7"}}) {
+    const CliRun empty =
+        RunCli({"reframe", clip, dir / "empty.mp4", "--key", "0,0,0,90", "--start", start, "--end", end});
+    EXPECT_EQ(empty.status, 2) << start << ": " << empty.output;
+    EXPECT_NE(empty.output.find("no frame of the video lies between --start and --end"), std::string::npos)
+        << empty.output;
+  }
   std::remove(plain.c_str());
   std::remove((dir / "kept.mp4").c_str());
   std::remove((dir / "bad.json").c_str());

@@ -159,6 +159,12 @@ TEST_F(ConverterWindow, PhotoJobAndTheRefusals) {
     converter.show();
     converter.Preset(QString::fromStdString(c.path), c.image);
     test::Pump(300);
+    // A photo has no range: the slider and its two times recede together.
+    for (const char* id : {"1101", "1099", "1100"}) {
+      const QWidget* part = converter.Preview()->findChild<QWidget*>(QString::fromLatin1(id));
+      ASSERT_NE(part, nullptr) << id;
+      EXPECT_EQ(part->isEnabled(), !c.image) << id;
+    }
     m_boxes.clear();  // the preview's own word on a file it cannot play
     Click(&converter, 1157);
     test::Pump(300);

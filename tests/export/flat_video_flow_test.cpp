@@ -346,6 +346,26 @@ TEST_F(FlatVideoFlow, KeysFromTheMouseAndKFollowedAndExported) {
     const double time = double(frame) / kFps;
     ExpectFrameShows(clip, part, frame - firstFrame, time, keyframes::ViewAt(exported, time));
   }
+
+  // A part narrower than the time between two frames, as the whole-percent
+  // steps of a clip this short can give: said as such, and nothing written.
+  const auto holdsFrame = [&](int lower) {
+    const kuvo::exporter::TimeRange r = kuvo::exporter::RangeFromPercent(lower, lower + 1, preview->LengthMs());
+    return (r.startMs * kFps + 999) / 1000 * 1000 < (r.startMs + r.lengthMs) * kFps;
+  };
+  int empty = 0;
+  while (empty < 99 && holdsFrame(empty)) ++empty;
+  ASSERT_LT(empty, 99);
+  test::DragThumb(preview->RangeSlider(), preview->Lower(), empty, false);
+  test::DragThumb(preview->RangeSlider(), preview->Upper(), empty + 1, true);
+  ASSERT_TRUE(WaitFor([&] { return preview->Lower() == empty && preview->Upper() == empty + 1; }, 3000));
+  m_boxes.clear();
+  Click(exporter.data(), 1157);
+  ASSERT_TRUE(WaitFor([&] { return !exporter->JobRunning() && !m_boxes.empty(); }, 60000));
+  EXPECT_TRUE(m_boxes[0].text.contains(ui::LoadUiString(ui::kStrRangeHoldsNoFrame))) << m_boxes[0].text.toStdString();
+  EXPECT_FALSE(Writing());
+  EXPECT_FALSE(test::FileExists(m_folder + "walk_flat_2.mp4"));
+  EXPECT_TRUE(Button(exporter.data(), 1157)->isEnabled());
 }
 
 // The path is found again by the file's content: a renamed copy has it,

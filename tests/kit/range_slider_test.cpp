@@ -6,6 +6,7 @@
 
 #include "kit_test_support.h"
 #include "message_recorder.h"
+#include "ui/kit/kit_look.h"
 #include "ui/kit/kit_messages.h"
 #include "ui/kit/range_geometry.h"
 #include "ui/kit/range_slider.h"
@@ -132,6 +133,43 @@ TEST_F(RangeSliderTest, PaintingNormalisesAndDrawsBandAndMarker) {
   EXPECT_NE(drawn.pixelColor(158, 9), marker);
   slider_->SetMarker(40);
   EXPECT_EQ(kittest::RenderWidget(slider_).pixelColor(110, 9), marker);  // 109 .. 111
+}
+
+TEST_F(RangeSliderTest, DisabledDrawsTrackBandThumbsAndMarkerInTheKitsDisabledLook) {
+  slider_->SetRange(20, 60);  // lower thumb x 48 .. 61, band to x 157
+  slider_->SetMarker(30);     // x 85 .. 87
+  const QColor accent(13, 85, 231), marker(0xff, 0xc8, 0x3d);
+  const QImage live = kittest::RenderWidget(slider_);
+  slider_->setEnabled(false);
+  const QImage dead = kittest::RenderWidget(slider_);
+  struct Case {
+    const char* what;
+    QPoint at;
+    QColor enabled, disabled;  // disabled invalid: only dimmer than enabled
+  };
+  // The disabled faces' colours of the skin: glyph 5d646b, face 272b30, edge 2f353b.
+  const Case cases[] = {
+      {"band", {109, 9}, accent, ui::kLookDisabledText},
+      {"lower thumb's face", {50, 10}, QColor(0xe9, 0xed, 0xf2), QColor(0x27, 0x2b, 0x30)},
+      {"upper thumb's face", {168, 10}, QColor(0xe9, 0xed, 0xf2), QColor(0x27, 0x2b, 0x30)},
+      {"track", {20, 9}, QColor(0x59, 0x61, 0x6a), QColor(0x2f, 0x35, 0x3b)},
+      {"marker", {86, 9}, marker, QColor()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(live.pixelColor(c.at), c.enabled) << c.what;
+    if (c.disabled.isValid()) {
+      EXPECT_EQ(dead.pixelColor(c.at), c.disabled) << c.what;
+    } else {
+      EXPECT_LT(qGray(dead.pixel(c.at)), qGray(live.pixel(c.at)) - 40) << c.what;
+    }
+  }
+  EXPECT_EQ(kittest::CountColor(dead, accent.rgb()), 0);
+  // Nor does it take the mouse: a drag leaves the range as it was.
+  Press(55);
+  Move(120);
+  Release(120);
+  EXPECT_EQ(slider_->GetLower(), 20);
+  EXPECT_TRUE(Notifications().empty());
 }
 
 }  // namespace

@@ -209,7 +209,9 @@ void DrawLanguage(Page& page, ui::UiLanguage language) {
     page.Place(volume, QSize(98, 24));
   }
   page.NewRow();
-  page.Caption(QStringLiteral("range slider: 20..70 with the marker at 45; 0..100 with the marker at the end"), 560);
+  page.Caption(QStringLiteral("range slider: 20..70 with the marker at 45; 0..100 with the marker at the end; "
+                              "20..70 disabled"),
+               900);
   page.NewRow(2);
   auto* range = new CRangeSlider;
   range->SetRange(20, 70);
@@ -219,6 +221,11 @@ void DrawLanguage(Page& page, ui::UiLanguage language) {
   full->SetRange(0, 100);
   full->SetMarker(100);
   page.Place(full, QSize(300, 20));
+  auto* disabled = new CRangeSlider;
+  disabled->SetRange(20, 70);
+  disabled->SetMarker(45);
+  disabled->setEnabled(false);
+  page.Place(disabled, QSize(300, 20));
   page.NewRow();
 
   auto* list = new CListCtrlCl;

@@ -83,6 +83,9 @@ constexpr int kVolumeThumbPressed = 161;
 constexpr int kRangeTrack = 434;     // 966 x 18
 constexpr int kRangeSelected = 435;  // 966 x 18, a 13-pixel thumb at each end
 constexpr int kRangeMarker = 436;    // 3 x 18
+// ... and the track and band of a disabled slider, in the disabled faces' colours
+constexpr int kRangeTrackDisabled = 437;
+constexpr int kRangeSelectedDisabled = 438;
 // List progress bar
 constexpr int kProgressDone = 860;
 constexpr int kProgressRemaining = 861;
@@ -102,6 +105,6 @@ constexpr ButtonImages kAllButtonSets[] = {
 constexpr int kAllSinglePictures[] = {
     kMenuBackground, kMenuLeftBand, kMenuLeftFiller, kMenuBody, kMenuBodyFiller, kSeekThumb, kSeekTrack,
     kSeekThumbPressed, kVolumeBackground, kVolumeThumb, kVolumeThumbPressed, kRangeTrack, kRangeSelected,
-    kRangeMarker, kProgressDone, kProgressRemaining, kProgramIcon};
+    kRangeMarker, kRangeTrackDisabled, kRangeSelectedDisabled, kProgressDone, kProgressRemaining, kProgramIcon};
 
 }  // namespace kuvo::png

@@ -22,6 +22,8 @@ CRangeSlider::CRangeSlider(QWidget* parent, int controlId) : QWidget(parent), m_
   m_imgTrack = ui::LoadPngImage(png::kRangeTrack);
   m_imgSelected = ui::LoadPngImage(png::kRangeSelected);
   m_imgMarker = ui::LoadPngImage(png::kRangeMarker);
+  m_imgTrackDisabled = ui::LoadPngImage(png::kRangeTrackDisabled);
+  m_imgSelectedDisabled = ui::LoadPngImage(png::kRangeSelectedDisabled);
   setAccessibleName(ui::LoadUiString(ui::kStrTimeRange));
   ui::InstallKitAccessibility();
   UpdateAccessibleText();
@@ -111,29 +113,35 @@ void CRangeSlider::paintEvent(QPaintEvent*) {
   CArcMemDC memDc(target, rect(), devicePixelRatioF());
   QPainter& painter = memDc.Painter();
   const int w = width(), h = height(), t = m_nThumb;
+  // Disabled (a job runs, or a photo has no range): the track, band and
+  // thumbs in the disabled faces' colours and the marker faded, as the
+  // other kit controls recede, so that nothing looks as if it takes the mouse.
+  const bool enabled = isEnabled();
+  const QImage& track = enabled ? m_imgTrack : m_imgTrackDisabled;
+  const QImage& selected = enabled ? m_imgSelected : m_imgSelectedDisabled;
 
-  const QSizeF trackSize = ui::LogicalSize(m_imgTrack);
+  const QSizeF trackSize = ui::LogicalSize(track);
   const qreal trackTop = (h - trackSize.height()) / 2;
-  ui::DrawPicture(painter, QRectF(0, trackTop, w, trackSize.height()), m_imgTrack);
+  ui::DrawPicture(painter, QRectF(0, trackTop, w, trackSize.height()), track);
 
   // The selected band runs from a thumb's width left of the lower pixel to
   // a thumb's width right of the upper one; its picture's ends are the
   // thumbs, drawn unstretched, and its middle is stretched between them.
-  const QSizeF selSize = ui::LogicalSize(m_imgSelected);
+  const QSizeF selSize = ui::LogicalSize(selected);
   if (!selSize.isEmpty()) {
     const qreal top = (h - selSize.height()) / 2;
     const int left = PixelOfValue(m_nLower) - t, right = PixelOfValue(m_nUpper) + t;
     const qreal cap = std::min<qreal>(t, selSize.width() / 2);
-    ui::DrawPicture(painter, QRectF(left, top, cap, selSize.height()), m_imgSelected,
-                    QRectF(0, 0, cap, selSize.height()));
-    ui::DrawPicture(painter, QRectF(left + cap, top, right - left - 2 * cap, selSize.height()), m_imgSelected,
+    ui::DrawPicture(painter, QRectF(left, top, cap, selSize.height()), selected, QRectF(0, 0, cap, selSize.height()));
+    ui::DrawPicture(painter, QRectF(left + cap, top, right - left - 2 * cap, selSize.height()), selected,
                     QRectF(cap, 0, selSize.width() - 2 * cap, selSize.height()));
-    ui::DrawPicture(painter, QRectF(right - cap, top, cap, selSize.height()), m_imgSelected,
+    ui::DrawPicture(painter, QRectF(right - cap, top, cap, selSize.height()), selected,
                     QRectF(selSize.width() - cap, 0, cap, selSize.height()));
   }
 
   const QSizeF markSize = ui::LogicalSize(m_imgMarker);
   if (!markSize.isEmpty()) {
+    if (!enabled) painter.setOpacity(0.4);
     int x = PixelOfValue(m_nMarker);
     if (m_nMarker == m_nUpper) x -= static_cast<int>(markSize.width());
     ui::DrawPicture(painter, QRectF(QPointF(x, (h - markSize.height()) / 2), markSize), m_imgMarker);

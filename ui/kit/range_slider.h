@@ -4,7 +4,8 @@
 // on the band between them picks a position. Every change is posted to the
 // parent as 0x496 (wParam: the control id, lParam: 0 lower, 1 upper,
 // 2 clicked position; kit_messages.h). The lower thumb never reaches the
-// upper value, nor the upper the lower one.
+// upper value, nor the upper the lower one. Disabled, it is drawn in the
+// kit's disabled colours and takes no mouse.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -65,6 +66,7 @@ class CRangeSlider : public QWidget {
   int m_nOffset = 0;
   bool m_bLowerGrabbed = false, m_bUpperGrabbed = false, m_bClickedBetween = false;
   QImage m_imgTrack, m_imgSelected, m_imgMarker;
+  QImage m_imgTrackDisabled, m_imgSelectedDisabled;
   QString m_strLowerName, m_strUpperName;
 };
 

@@ -195,6 +195,7 @@ enum StringId : int {
   kStrKeyMark = 925,
   kStrKeysInPathMode = 926,
   kStrClipLength = 927,
+  kStrRangeHoldsNoFrame = 928,
 };
 
 }  // namespace kuvo::ui
