@@ -5,6 +5,10 @@
 // Goals: a paused video below 2 % of a core; memory back within 60 MB of
 // the fresh window once the clip is closed.
 //
+// The program maps large blocks on their own as the player does;
+// KUVO_BENCH_POOLED_BLOCKS=1 leaves them to the C library's pools, to see
+// what that costs.
+//
 // usage: idle_memory_bench CLIP PHOTO (under an X server; idle_memory_bench.sh)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "engine/vlc_player.h"
+#include "platform/freed_memory.h"
 #include "platform/messages.h"
 #include "ui/bars/bottom_dlg.h"
 #include "ui/kit/button_ex.h"
@@ -123,6 +128,8 @@ Idle MeasureIdle(CDevuvOvezazDlg& window, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the player program starts.
+  if (!std::getenv("KUVO_BENCH_POOLED_BLOCKS")) MapLargeBlocksOnTheirOwn();
   QApplication app(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: idle_memory_bench CLIP PHOTO\n");

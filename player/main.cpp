@@ -10,6 +10,7 @@
 
 #include "app/startup_theme.h"
 #include "engine/camera_probe_task.h"
+#include "platform/freed_memory.h"
 #include "platform/safe_output.h"
 #include "export/windows/composite_dlg.h"
 #include "export/windows/flat_video_dlg.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--") == 0) break;
   }
+  kuvo::MapLargeBlocksOnTheirOwn();
   // INT, TERM, HUP and QUIT take this run's unfinished screenshots,
   // recordings and claimed names with them.
   kuvo::InstallOutputCleanupOnSignals();
