@@ -12,10 +12,6 @@ namespace kuvo::cli {
 
 namespace {
 
-struct ScalerFreer {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 bool Fail(std::string* error, const std::string& why) {
   *error = why;
   return false;
@@ -23,7 +19,7 @@ bool Fail(std::string* error, const std::string& why) {
 
 bool ToBgra(const AVFrame* picture, BgraFrame* frame, std::string* error) {
   if (picture->width <= 0 || picture->height <= 0) return Fail(error, "the video has an empty picture");
-  std::unique_ptr<SwsContext, ScalerFreer> scaler(
+  convert::SwsPtr scaler(
       sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
                      picture->width, picture->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                      nullptr));

@@ -15,16 +15,6 @@ namespace kuvo::convert {
 
 namespace {
 
-struct InputCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
 // A stream that yields no picture within this many packets is given up on,
 // so a damaged file cannot keep a command reading.
 constexpr int kMaxPacketsBeforePicture = 2000;
@@ -49,14 +39,14 @@ bool DecodeVideoPicture(const char* path, double seconds, AvFramePtr* out, std::
   const int opened = avformat_open_input(&rawInput, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return Fail(why, "it cannot be opened as a video");
-  std::unique_ptr<AVFormatContext, InputCloser> input(rawInput);
+  AvInputPtr input(rawInput);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) return Fail(why, "its streams cannot be read");
   const AVCodec* codec = nullptr;
   const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (stream < 0 || !codec) return Fail(why, "it has no video stream that can be decoded");
   const AVCodecParameters* parameters = input->streams[stream]->codecpar;
   if (!PictureSizeAllowed(parameters->width, parameters->height)) return Fail(why, "its frame is too large");
-  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  AvCodecPtr decoder(avcodec_alloc_context3(codec));
   if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0) {
     return Fail(why, "its video decoder cannot be opened");
   }
@@ -68,7 +58,7 @@ bool DecodeVideoPicture(const char* path, double seconds, AvFramePtr* out, std::
   for (unsigned i = 0; i < input->nb_streams; ++i) {
     if (static_cast<int>(i) != stream) input->streams[i]->discard = AVDISCARD_ALL;
   }
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  AvPacketPtr packet(av_packet_alloc());
   AvFramePtr picture(av_frame_alloc());
   AvFramePtr shown(av_frame_alloc());
   if (!packet || !picture || !shown) return Fail(why, "out of memory");

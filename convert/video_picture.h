@@ -6,19 +6,11 @@
 // followed), the declared frame size checked before a decoder allocates for
 // it, a bounded number of packets before the first picture, and a damaged
 // picture refused rather than shown.
-#include <memory>
 #include <string>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "convert/av_handles.h"
 
 namespace kuvo::convert {
-
-struct AvFrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using AvFramePtr = std::unique_ptr<AVFrame, AvFrameFree>;
 
 // The picture on screen `seconds` after the file's start: the last one
 // starting at or before then (the first one when the video starts later,

@@ -14,10 +14,6 @@ namespace kuvo::thumbnailer {
 
 namespace {
 
-struct ScalerFreer {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 bool Fail(std::string* why, const char* text) {
   *why = text;
   return false;
@@ -35,7 +31,7 @@ bool Scale(const AVFrame* picture, int maxWidth, VideoFrame* frame, std::string*
   int height = static_cast<int>(int64_t{picture->height} * width / picture->width) & ~1;
   width = std::max(width, 2);
   height = std::max(height, 2);
-  std::unique_ptr<SwsContext, ScalerFreer> scaler(
+  convert::SwsPtr scaler(
       sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), width, height,
                      AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr));
   if (!scaler) return Fail(why, "its pixel format cannot be converted");
