@@ -9,6 +9,14 @@
 
 #include "platform/freed_memory.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KUVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace kuvo {
 namespace {
 
@@ -24,6 +32,11 @@ long ResidentKb() {
 // kept above them so that none of it is given back by the free itself:
 // what a closed video's many picture buffers leave.
 TEST(FreedMemory, PooledBlocksLeaveTheProcess) {
+#ifdef KUVO_ADDRESS_SANITIZER
+  // Its allocator stands in for the C library's and keeps freed blocks in
+  // a quarantine: there is nothing of the C library's to hand back.
+  GTEST_SKIP() << "the address sanitizer replaces the C library's allocator";
+#endif
   constexpr size_t kBlock = 64 * 1024;
   constexpr size_t kCount = 2048;  // 128 MB
   std::vector<char*> blocks;
